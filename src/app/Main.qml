@@ -1,0 +1,165 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Lumora
+
+ApplicationWindow {
+    id: window
+
+    // The first screen; the screen tool opens another one here.
+    property url startUrl: Navigation.routeUrl("/")
+    property var startProperties: ({})
+
+    width: 1600
+    height: 1000
+    minimumWidth: 1200
+    minimumHeight: 800
+    title: VelarinApp.title
+    color: ThemeManager.currentTheme.background
+    font.family: AppTheme.fontFamily
+
+    Material.theme: ThemeManager.isDarkMode ? Material.Dark : Material.Light
+    Material.primary: "#6C5CE7"
+    Material.accent: "#6C5CE7"
+    Material.background: ThemeManager.currentTheme.background
+    Material.foreground: ThemeManager.currentTheme.text
+
+    Behavior on color {
+        ColorAnimation {
+            duration: 200
+        }
+    }
+
+    StackView {
+        id: stack
+
+        // Request numbers of the screens on the stack, bottom first (0: nobody awaits it).
+        property var requestIds: []
+        property int transition: Navigation.SlideFromRight
+
+        function closeTop(result) {
+            const id = requestIds.pop();
+            Navigation.reportClosed(id, result);
+        }
+
+        anchors.fill: parent
+        focus: true
+        onDepthChanged: Navigation.reportDepth(depth)
+
+        pushEnter: Transition {
+            NumberAnimation {
+                property: stack.transition === Navigation.Fade ? "opacity" : "x"
+                from: stack.transition === Navigation.Fade ? 0 : stack.width
+                to: 0
+                duration: stack.transition === Navigation.Fade ? 500 : 300
+                easing.type: Easing.OutCubic
+            }
+            NumberAnimation {
+                property: "opacity"
+                from: 0.999
+                to: 1
+                duration: stack.transition === Navigation.Fade ? 0 : 300
+            }
+        }
+        pushExit: Transition {
+            NumberAnimation {
+                property: "opacity"
+                from: 1
+                to: 1
+                duration: 300
+            }
+        }
+        popEnter: Transition {
+            NumberAnimation {
+                property: "opacity"
+                from: 1
+                to: 1
+                duration: 300
+            }
+        }
+        popExit: Transition {
+            NumberAnimation {
+                property: "x"
+                from: 0
+                to: stack.width
+                duration: 300
+                easing.type: Easing.InCubic
+            }
+        }
+        replaceEnter: Transition {
+            NumberAnimation {
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: 500
+                easing.type: Easing.InOutQuad
+            }
+        }
+        replaceExit: Transition {
+            NumberAnimation {
+                property: "opacity"
+                from: 1
+                to: 0
+                duration: 500
+            }
+        }
+
+        Keys.onEscapePressed: event => {
+            if (stack.depth > 1) {
+                Navigation.pop(undefined);
+                event.accepted = true;
+            }
+        }
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Back]
+        enabled: stack.depth > 1
+        onActivated: Navigation.pop(undefined)
+    }
+
+    Connections {
+        target: Navigation
+
+        function onPushRequested(requestId, url, properties, transition) {
+            stack.transition = transition;
+            stack.requestIds.push(requestId);
+            stack.push(url, properties);
+        }
+        function onReplaceRequested(requestId, url, properties, transition) {
+            stack.transition = transition;
+            if (stack.depth > 0) {
+                stack.closeTop(undefined);
+            }
+            stack.requestIds.push(requestId);
+            stack.replace(url, properties, transition === Navigation.Fade ? StackView.ReplaceTransition : StackView.PushTransition);
+        }
+        function onPopRequested(result) {
+            if (stack.depth > 1) {
+                stack.closeTop(result);
+                stack.pop();
+            }
+        }
+        function onClearAndOpenRequested(requestId, url, properties) {
+            while (stack.requestIds.length > 0) {
+                stack.closeTop(undefined);
+            }
+            stack.requestIds.push(requestId);
+            stack.clear(StackView.Immediate);
+            stack.push(url, properties, StackView.Immediate);
+        }
+    }
+
+    MessageBar {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        z: 100
+    }
+
+    Component.onCompleted: {
+        stack.requestIds.push(0);
+        stack.push(window.startUrl, window.startProperties, StackView.Immediate);
+    }
+}

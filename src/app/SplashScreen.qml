@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Qt5Compat.GraphicalEffects
+import Lumora
+
+// Fixed colours: the splash screen does not follow the theme.
+Item {
+    id: root
+
+    property SplashScreenController controller: SplashScreenController {
+        onLogoAnimationRequested: logoAnimation.start()
+        onTextAnimationRequested: textAnimation.start()
+    }
+
+    property real logoScale: 0.5
+    property real logoRotation: 0
+    property real textSlide: 1
+    property real textOpacity: 0
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#0D1421"
+    }
+
+    LinearGradient {
+        anchors.fill: parent
+        start: Qt.point(0, 0)
+        end: Qt.point(width, height)
+        gradient: Gradient {
+            GradientStop {
+                position: 0
+                color: "#0D1421"
+            }
+            GradientStop {
+                position: 1
+                color: Qt.rgba(0x1E / 255, 0x27 / 255, 0x46 / 255, 0.5)
+            }
+        }
+    }
+
+    Column {
+        anchors.centerIn: parent
+
+        Item {
+            id: logoBlock
+            width: 120
+            height: 120
+            anchors.horizontalCenter: parent.horizontalCenter
+            scale: root.logoScale
+            rotation: root.logoRotation * 0.5 * 180 / Math.PI
+
+            Rectangle {
+                id: logoShape
+                anchors.fill: parent
+                radius: 24
+                visible: false
+            }
+            LinearGradient {
+                anchors.fill: parent
+                source: logoShape
+                start: Qt.point(0, 0)
+                end: Qt.point(width, height)
+                gradient: Gradient {
+                    GradientStop {
+                        position: 0
+                        color: "#6C5CE7"
+                    }
+                    GradientStop {
+                        position: 1
+                        color: "#A29BFE"
+                    }
+                }
+            }
+            Image {
+                id: logoImage
+                anchors.fill: parent
+                source: "qrc:/qt/qml/Lumora/assets/images/logo.png"
+                sourceSize: Qt.size(240, 240)
+                smooth: true
+                visible: false
+            }
+            OpacityMask {
+                anchors.fill: parent
+                source: logoImage
+                maskSource: logoShape
+            }
+        }
+
+        Item {
+            width: 1
+            height: 32
+        }
+
+        Item {
+            id: titleBlock
+            width: titleColumn.width
+            height: titleColumn.height
+            anchors.horizontalCenter: parent.horizontalCenter
+            opacity: root.textOpacity
+
+            Column {
+                id: titleColumn
+                y: root.textSlide * titleBlock.height
+                spacing: 8
+
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Lumora游戏平台"
+                    color: "white"
+                    font.pixelSize: 32
+                    font.weight: Font.Bold
+                }
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "发现精彩游戏世界"
+                    color: "#B2B9CC"
+                    font.pixelSize: 16
+                }
+            }
+        }
+
+        Item {
+            width: 1
+            height: 60
+        }
+
+        BusyIndicator {
+            width: 40
+            height: 40
+            anchors.horizontalCenter: parent.horizontalCenter
+            running: true
+            opacity: root.textOpacity
+            Material.accent: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.8)
+        }
+    }
+
+    ParallelAnimation {
+        id: logoAnimation
+        NumberAnimation {
+            target: root
+            property: "logoScale"
+            from: 0.5
+            to: 1
+            duration: 1500
+            easing.type: Easing.OutElastic
+            easing.amplitude: 1
+            easing.period: 0.4
+        }
+        NumberAnimation {
+            target: root
+            property: "logoRotation"
+            from: 0
+            to: 1
+            duration: 1500
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+        }
+    }
+
+    ParallelAnimation {
+        id: textAnimation
+        NumberAnimation {
+            target: root
+            property: "textSlide"
+            from: 1
+            to: 0
+            duration: 1000
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0.175, 0.885, 0.32, 1.275, 1, 1]
+        }
+        NumberAnimation {
+            target: root
+            property: "textOpacity"
+            from: 0
+            to: 1
+            duration: 1000
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0.42, 0, 1, 1, 1, 1]
+        }
+    }
+
+    Component.onCompleted: controller.start()
+}

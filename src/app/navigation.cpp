@@ -1,0 +1,160 @@
+#include "navigation.h"
+
+#include "diagnostics.h"
+
+#include <QCoroSignal>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QQmlEngine>
+
+using namespace Qt::StringLiterals;
+
+Navigation *Navigation::instance()
+{
+    static Navigation *s_instance = new Navigation;
+    return s_instance;
+}
+
+Navigation *Navigation::create(QQmlEngine *, QJSEngine *)
+{
+    Navigation *nav = instance();
+    QJSEngine::setObjectOwnership(nav, QJSEngine::CppOwnership);
+    return nav;
+}
+
+Navigation::Navigation(QObject *parent)
+    : QObject(parent)
+{
+    indexPages();
+}
+
+void Navigation::indexPages()
+{
+    // Every screen is a QML file of the module; its type name is its file name.
+    QDirIterator it(u":/qt/qml/Lumora"_s, {u"*.qml"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        m_pages.insert(QFileInfo(path).completeBaseName(), QUrl(u"qrc"_s + path));
+    }
+}
+
+QUrl Navigation::pageUrl(const QString &name) const
+{
+    return m_pages.value(name);
+}
+
+QUrl Navigation::routeUrl(const QString &route) const
+{
+    if (route == u"/"_s) {
+        return pageUrl(u"SplashScreen"_s);
+    }
+    if (route == u"/login"_s) {
+        const QUrl login = pageUrl(u"LoginPage"_s);
+        return login.isEmpty() ? pageUrl(u"PlaceholderPage"_s) : login;
+    }
+    if (route == u"/home"_s) {
+        return pageUrl(u"MainPage"_s);
+    }
+    return {};
+}
+
+QVariantMap Navigation::routeProperties(const QString &route)
+{
+    if (route == u"/home"_s) {
+        return {{u"isYouthMode"_s, false}};
+    }
+    if (route == u"/login"_s && !instance()->m_pages.contains(u"LoginPage"_s)) {
+        return {{u"title"_s, u"登录"_s}};
+    }
+    return {};
+}
+
+int Navigation::push(const QString &name, const QVariantMap &properties, Transition transition)
+{
+    const QUrl url = pageUrl(name);
+    if (url.isEmpty()) {
+        qCWarning(lcApp) << "no screen named" << name;
+        return 0;
+    }
+    const int id = m_nextId++;
+    Q_EMIT pushRequested(id, url, properties, transition);
+    return id;
+}
+
+int Navigation::pushRoute(const QString &route)
+{
+    const int id = m_nextId++;
+    Q_EMIT pushRequested(id, routeUrl(route), routeProperties(route), SlideFromRight);
+    return id;
+}
+
+void Navigation::replace(const QString &name, const QVariantMap &properties, Transition transition)
+{
+    const QUrl url = pageUrl(name);
+    if (url.isEmpty()) {
+        qCWarning(lcApp) << "no screen named" << name;
+        return;
+    }
+    Q_EMIT replaceRequested(m_nextId++, url, properties, transition);
+}
+
+void Navigation::replaceRoute(const QString &route, Transition transition)
+{
+    Q_EMIT replaceRequested(m_nextId++, routeUrl(route), routeProperties(route), transition);
+}
+
+void Navigation::pop(const QVariant &result)
+{
+    Q_EMIT popRequested(result);
+}
+
+void Navigation::clearAndOpenRoute(const QString &route)
+{
+    Q_EMIT clearAndOpenRequested(m_nextId++, routeUrl(route), routeProperties(route));
+}
+
+void Navigation::clearAndOpen(const QString &name, const QVariantMap &properties)
+{
+    Q_EMIT clearAndOpenRequested(m_nextId++, pageUrl(name), properties);
+}
+
+QCoro::Task<QVariant> Navigation::pushForResult(const QString &name, const QVariantMap &properties, Transition transition)
+{
+    const int id = push(name, properties, transition);
+    if (id == 0) {
+        co_return QVariant();
+    }
+    while (true) {
+        const auto [closedId, result] = co_await qCoro(this, &Navigation::pageClosed);
+        if (closedId == id) {
+            co_return result;
+        }
+    }
+}
+
+QCoro::Task<QVariant> Navigation::pushRouteForResult(const QString &route)
+{
+    const int id = pushRoute(route);
+    while (true) {
+        const auto [closedId, result] = co_await qCoro(this, &Navigation::pageClosed);
+        if (closedId == id) {
+            co_return result;
+        }
+    }
+}
+
+void Navigation::reportDepth(int depth)
+{
+    if (depth != m_depth) {
+        m_depth = depth;
+        Q_EMIT depthChanged();
+    }
+}
+
+void Navigation::reportClosed(int requestId, const QVariant &result)
+{
+    if (requestId > 0) {
+        Q_EMIT pageClosed(requestId, result);
+    }
+}

@@ -1,0 +1,130 @@
+#include "apptheme.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+AppTheme::AppTheme(QObject *parent)
+    : QObject(parent)
+{
+}
+
+const ThemeData &AppTheme::lightTheme()
+{
+    static const ThemeData theme = [] {
+        ThemeData t;
+        t.dark = false;
+        t.primary = QColor(0x6C5CE7);
+        t.background = QColor(0xF8F9FC);
+        t.card = QColor(Qt::white);
+        t.appBarBackground = QColor(0xF8F9FC);
+        t.appBarForeground = QColor(0x0D1421);
+        t.text = QColor(0x0D1421);
+        t.secondaryText = QColor(0x6B7280);
+        t.buttonBackground = QColor(0x6C5CE7);
+        t.buttonText = QColor(0x0D1421);
+        t.buttonElevation = 2;
+        t.inputFill = QColor(Qt::white);
+        t.inputBorder = QColor(0x6B, 0x72, 0x80, 51);
+        t.inputFocusedBorder = QColor(0x6C5CE7);
+        t.inputHint = QColor(0x6B7280);
+        t.navBackground = QColor(Qt::white);
+        t.navElevation = 8;
+        t.navSelected = QColor(0x6C5CE7);
+        t.navUnselected = QColor(0x6B7280);
+        t.systemNavigationBar = QColor(0xF8F9FC);
+        return t;
+    }();
+    return theme;
+}
+
+const ThemeData &AppTheme::darkTheme()
+{
+    static const ThemeData theme = [] {
+        ThemeData t;
+        t.dark = true;
+        t.primary = QColor(0x6C5CE7);
+        t.background = QColor(0x0D1421);
+        t.card = QColor(0x2D3651);
+        t.appBarBackground = QColor(0x0D1421);
+        t.appBarForeground = QColor(Qt::white);
+        t.text = QColor(Qt::white);
+        t.secondaryText = QColor(0xB2B9CC);
+        t.buttonBackground = QColor(0x6C5CE7);
+        t.buttonText = QColor(Qt::white);
+        t.buttonElevation = 0;
+        t.inputFill = QColor(0x1E2746);
+        t.inputBorder = QColor(Qt::transparent);
+        t.inputFocusedBorder = QColor(Qt::transparent);
+        t.inputHint = QColor(0xB2B9CC);
+        t.navBackground = QColor(0x1E2746);
+        t.navElevation = 0;
+        t.navSelected = QColor(0x6C5CE7);
+        t.navUnselected = QColor(0xB2B9CC);
+        t.systemNavigationBar = QColor(0x0D1421);
+        return t;
+    }();
+    return theme;
+}
+
+QString AppTheme::fontFamily()
+{
+    return u"Noto Sans CJK SC"_s;
+}
+
+QString AppTheme::iconFontFamily()
+{
+    return u"Material Icons"_s;
+}
+
+std::map<int, QColor> AppTheme::createMaterialColor(const QColor &color)
+{
+    std::map<int, QColor> swatch;
+    const int channels[3] = {color.red(), color.green(), color.blue()};
+    for (int i = 0; i < 10; ++i) {
+        const double strength = i == 0 ? 0.05 : 0.1 * i;
+        const double ds = 0.5 - strength;
+        int shade[3];
+        for (int c = 0; c < 3; ++c) {
+            const int k = ds < 0 ? channels[c] : 255 - channels[c];
+            // std::round rounds halves away from zero.
+            shade[c] = channels[c] + static_cast<int>(std::round(k * ds));
+        }
+        swatch[static_cast<int>(std::round(strength * 1000))] = QColor(shade[0], shade[1], shade[2]);
+    }
+    return swatch;
+}
+
+QVariantMap AppTheme::materialColor(const QColor &color) const
+{
+    QVariantMap out;
+    for (const auto &[key, shade] : createMaterialColor(color)) {
+        out.insert(QString::number(key), shade);
+    }
+    return out;
+}
+
+AppTheme::TextStyle AppTheme::textStyle(Style style)
+{
+    switch (style) {
+    case DisplayLarge:
+        return {32, 700, false};
+    case DisplayMedium:
+        return {28, 600, false};
+    case DisplaySmall:
+        return {24, 600, false};
+    case HeadlineLarge:
+        return {20, 600, false};
+    case HeadlineMedium:
+        return {18, 500, false};
+    case HeadlineSmall:
+        return {16, 500, false};
+    case BodyLarge:
+        return {16, 400, false};
+    case BodyMedium:
+        return {14, 400, true};
+    case BodySmall:
+        return {12, 400, true};
+    }
+    return {14, 400, false};
+}

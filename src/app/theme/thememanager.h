@@ -1,0 +1,41 @@
+#pragma once
+
+#include "apptheme.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Which theme is selected, persisted as "app_theme". Dark until the stored choice is loaded.
+class ThemeManager : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool isDarkMode READ isDarkMode NOTIFY themeChanged)
+    Q_PROPERTY(ThemeData currentTheme READ currentTheme NOTIFY themeChanged)
+
+public:
+    static ThemeManager *instance();
+    static ThemeManager *create(QQmlEngine *, QJSEngine *);
+    // Forgets the process-wide manager (tests start each case from a fresh store).
+    static void resetInstanceForTesting();
+
+    explicit ThemeManager(QObject *parent = nullptr);
+
+    [[nodiscard]] bool isDarkMode() const { return m_isDarkMode; }
+    [[nodiscard]] const ThemeData &currentTheme() const;
+
+    Q_INVOKABLE void setLightTheme();
+    Q_INVOKABLE void setDarkTheme();
+
+Q_SIGNALS:
+    // Emitted after every load and every setter call, also when nothing changed.
+    void themeChanged();
+
+private:
+    void loadTheme();
+    bool m_isDarkMode = true;
+};

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Lumora
+
+// The one confirmation dialog: a plain "取消" that only closes, and a confirming button that is
+// drawn in the danger colour when data is removed.
+Dialog {
+    id: dialog
+
+    property string message
+    property string confirmText: "确定"
+    property bool danger: false
+
+    signal confirmed
+
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(440, parent ? parent.width - 48 : 440)
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    contentItem: Label {
+        text: dialog.message
+        wrapMode: Text.Wrap
+        font.pixelSize: 14
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            text: "取消"
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        Button {
+            text: dialog.confirmText
+            flat: !dialog.danger
+            highlighted: true
+            Material.accent: dialog.danger ? "#FF6B6B" : "#6C5CE7"
+            Material.foreground: "white"
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+    }
+
+    onAccepted: dialog.confirmed()
+}

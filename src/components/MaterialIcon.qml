@@ -1,0 +1,18 @@
+import QtQuick
+import Lumora
+
+// One symbol of the Material Icons font, by its ligature name ("home") or code point.
+Text {
+    id: icon
+    property string name
+    property real size: 24
+
+    text: name
+    font.family: AppTheme.iconFontFamily
+    font.pixelSize: size
+    width: size
+    height: size
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    renderType: Text.QtRendering
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import Lumora
+
+// An empty page with a title and a back button, for a route whose screen is not built yet.
+Page {
+    id: page
+    property string title
+    background: Rectangle {
+        color: "#0D1421"
+    }
+    header: ToolBar {
+        background: Rectangle {
+            color: ThemeManager.currentTheme.appBarBackground
+        }
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            ToolButton {
+                visible: Navigation.canGoBack
+                text: "\ue5c4"
+                font.family: AppTheme.iconFontFamily
+                font.pixelSize: 24
+                onClicked: Navigation.pop(undefined)
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: page.title
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                color: ThemeManager.currentTheme.appBarForeground
+            }
+        }
+    }
+}

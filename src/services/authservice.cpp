@@ -1,0 +1,6 @@
+#include "authservice.h"
+
+AuthService::AuthService(QObject *parent)
+    : QObject(parent)
+{
+}

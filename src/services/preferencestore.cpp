@@ -1,0 +1,384 @@
+#include "preferencestore.h"
+
+#include "appsettings.h"
+#include "credentialstore.h"
+#include "diagnostics.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// Bumped when the table layout changes; a file with a higher number was written by a newer
+// program and is moved aside rather than misread.
+constexpr int SchemaVersion = 1;
+
+PreferenceStore *s_instance = nullptr;
+
+QString listToText(const QStringList &list)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact));
+}
+
+std::optional<QStringList> textToList(const QString &text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isArray()) {
+        return std::nullopt;
+    }
+    QStringList list;
+    for (const QJsonValue &v : doc.array()) {
+        if (!v.isString()) {
+            return std::nullopt;
+        }
+        list.append(v.toString());
+    }
+    return list;
+}
+
+QCoro::Task<> drainTokenWrites(QPointer<PreferenceStore> store, CredentialStore credentials, std::optional<QString> token,
+                               std::function<void(CredentialStore::Status)> done)
+{
+    const CredentialStore::Status status = token ? co_await credentials.write(PreferenceStore::TokenKey, *token)
+                                                 : co_await credentials.remove(PreferenceStore::TokenKey);
+    if (store) {
+        done(status);
+    }
+}
+}
+
+PreferenceStore *PreferenceStore::instance()
+{
+    if (!s_instance) {
+        const QString dir = AppSettings::stateDir();
+        QDir().mkpath(dir);
+        s_instance = new PreferenceStore(QDir(dir).filePath(u"preferences.sqlite"_s), u"Lumora游戏平台"_s);
+    }
+    return s_instance;
+}
+
+void PreferenceStore::resetInstanceForTesting()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+PreferenceStore::PreferenceStore(const QString &filePath, const QString &credentialService, QObject *parent)
+    : QObject(parent)
+    , m_filePath(filePath)
+    , m_connectionName(u"preferences-%1"_s.arg(reinterpret_cast<quintptr>(this)))
+    , m_credentialService(credentialService)
+{
+    open();
+    loadToken();
+}
+
+PreferenceStore::~PreferenceStore()
+{
+    if (s_instance == this) {
+        s_instance = nullptr;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen()) {
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void PreferenceStore::open()
+{
+    if (openDatabase()) {
+        return;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_values.clear();
+    if (!openDatabase()) {
+        Diagnostics::line(u"DEBUG: 偏好设置无法写入磁盘，本次运行的设置只保存在内存中"_s);
+    }
+}
+
+bool PreferenceStore::openDatabase()
+{
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
+    db.setDatabaseName(m_filePath);
+    if (!db.open()) {
+        moveAside(db.lastError().text());
+        return false;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(u"PRAGMA quick_check"_s) || !q.next() || q.value(0).toString() != u"ok"_s) {
+        moveAside(u"damaged"_s);
+        return false;
+    }
+    q.finish();
+    if (!q.exec(u"PRAGMA user_version"_s) || !q.next()) {
+        moveAside(u"unreadable version"_s);
+        return false;
+    }
+    const int version = q.value(0).toInt();
+    q.finish();
+    if (version > SchemaVersion) {
+        moveAside(u"written by a newer version"_s);
+        return false;
+    }
+    if (!q.exec(u"PRAGMA journal_mode=WAL"_s) || !q.exec(u"PRAGMA synchronous=FULL"_s)
+        || !q.exec(u"CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"_s)
+        || !q.exec(u"PRAGMA user_version = %1"_s.arg(SchemaVersion))) {
+        moveAside(q.lastError().text());
+        return false;
+    }
+    if (!q.exec(u"SELECT key, type, value FROM preferences"_s)) {
+        moveAside(q.lastError().text());
+        return false;
+    }
+    while (q.next()) {
+        const QString key = q.value(0).toString();
+        const int type = q.value(1).toInt();
+        const QVariant raw = q.value(2);
+        if (key == TokenKey) {
+            continue;
+        }
+        switch (static_cast<Type>(type)) {
+        case Type::Text:
+            m_values.insert(key, {Type::Text, raw.toString()});
+            break;
+        case Type::Bool:
+            m_values.insert(key, {Type::Bool, raw.toLongLong() != 0});
+            break;
+        case Type::Int:
+            m_values.insert(key, {Type::Int, raw.toLongLong()});
+            break;
+        case Type::Double:
+            m_values.insert(key, {Type::Double, raw.toDouble()});
+            break;
+        case Type::TextList:
+            if (const auto list = textToList(raw.toString())) {
+                m_values.insert(key, {Type::TextList, *list});
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+void PreferenceStore::moveAside(const QString &reason)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd-HHmmss-zzz"_s);
+    const QString target = m_filePath + u".unreadable-"_s + stamp;
+    QFile::rename(m_filePath, target);
+    for (const QString &suffix : {u"-wal"_s, u"-shm"_s}) {
+        if (QFile::exists(m_filePath + suffix)) {
+            QFile::rename(m_filePath + suffix, target + suffix);
+        }
+    }
+    Q_UNUSED(reason)
+    Diagnostics::line(u"DEBUG: 偏好设置文件无法读取，已移至 %1，使用默认设置启动"_s.arg(QFileInfo(target).fileName()));
+}
+
+template<typename T>
+PrefValue<T> PreferenceStore::read(const QString &key, Type type) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd()) {
+        return PrefValue<T>::missing();
+    }
+    if (it->type != type) {
+        Diagnostics::line(u"DEBUG: 偏好设置 %1 的类型与读取的类型不符"_s.arg(key));
+        return PrefValue<T>::wrongType();
+    }
+    return PrefValue<T>::of(it->value.value<T>());
+}
+
+PrefValue<QString> PreferenceStore::getString(const QString &key) const
+{
+    if (key == TokenKey) {
+        return m_token ? PrefValue<QString>::of(*m_token) : PrefValue<QString>::missing();
+    }
+    return read<QString>(key, Type::Text);
+}
+
+PrefValue<bool> PreferenceStore::getBool(const QString &key) const
+{
+    return read<bool>(key, Type::Bool);
+}
+
+PrefValue<qint64> PreferenceStore::getInt(const QString &key) const
+{
+    return read<qint64>(key, Type::Int);
+}
+
+PrefValue<double> PreferenceStore::getDouble(const QString &key) const
+{
+    return read<double>(key, Type::Double);
+}
+
+PrefValue<QStringList> PreferenceStore::getStringList(const QString &key) const
+{
+    return read<QStringList>(key, Type::TextList);
+}
+
+bool PreferenceStore::contains(const QString &key) const
+{
+    return key == TokenKey ? m_token.has_value() : m_values.contains(key);
+}
+
+bool PreferenceStore::writeEntry(const QString &key, Type type, const QVariant &value)
+{
+    Entry entry{type, value};
+    m_values.insert(key, entry);
+    const bool ok = persist(key, entry);
+    Q_EMIT valueChanged(key);
+    return ok;
+}
+
+bool PreferenceStore::persist(const QString &key, const Entry &entry)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isOpen()) {
+        return false;
+    }
+    QSqlQuery q(db);
+    q.prepare(u"INSERT INTO preferences (key, type, value) VALUES (?, ?, ?) "
+              "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"_s);
+    q.addBindValue(key);
+    q.addBindValue(static_cast<int>(entry.type));
+    switch (entry.type) {
+    case Type::TextList:
+        q.addBindValue(listToText(entry.value.toStringList()));
+        break;
+    case Type::Bool:
+        q.addBindValue(entry.value.toBool() ? 1 : 0);
+        break;
+    default:
+        q.addBindValue(entry.value);
+        break;
+    }
+    if (!q.exec()) {
+        Diagnostics::line(u"DEBUG: 偏好设置 %1 写入失败: %2"_s.arg(key, q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+bool PreferenceStore::setString(const QString &key, const QString &value)
+{
+    if (key == TokenKey) {
+        m_token = value;
+        storeToken(value);
+        Q_EMIT valueChanged(key);
+        return true;
+    }
+    return writeEntry(key, Type::Text, value);
+}
+
+bool PreferenceStore::setBool(const QString &key, bool value)
+{
+    return writeEntry(key, Type::Bool, value);
+}
+
+bool PreferenceStore::setInt(const QString &key, qint64 value)
+{
+    return writeEntry(key, Type::Int, value);
+}
+
+bool PreferenceStore::setDouble(const QString &key, double value)
+{
+    return writeEntry(key, Type::Double, value);
+}
+
+bool PreferenceStore::setStringList(const QString &key, const QStringList &value)
+{
+    return writeEntry(key, Type::TextList, value);
+}
+
+bool PreferenceStore::remove(const QString &key)
+{
+    if (key == TokenKey) {
+        m_token.reset();
+        storeToken(std::nullopt);
+        Q_EMIT valueChanged(key);
+        return true;
+    }
+    m_values.remove(key);
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    bool ok = false;
+    if (db.isOpen()) {
+        QSqlQuery q(db);
+        q.prepare(u"DELETE FROM preferences WHERE key = ?"_s);
+        q.addBindValue(key);
+        ok = q.exec();
+    }
+    Q_EMIT valueChanged(key);
+    return ok;
+}
+
+void PreferenceStore::loadToken()
+{
+    if (m_credentialService.isEmpty()) {
+        return;
+    }
+    const CredentialStore credentials(m_credentialService);
+    const auto result = credentials.readBlocking(TokenKey);
+    switch (result.status) {
+    case CredentialStore::Status::Ok:
+        m_token = result.value;
+        m_credentialsAvailable = true;
+        break;
+    case CredentialStore::Status::NotFound:
+        m_credentialsAvailable = true;
+        break;
+    case CredentialStore::Status::Unavailable:
+        m_credentialsAvailable = false;
+        Diagnostics::line(u"DEBUG: 系统凭据存储不可用，登录状态只保留到本次运行结束"_s);
+        break;
+    }
+}
+
+void PreferenceStore::storeToken(const std::optional<QString> &token)
+{
+    if (m_credentialService.isEmpty() || !m_credentialsAvailable) {
+        return;
+    }
+    ++m_pendingCredentialWrites;
+    QPointer<PreferenceStore> self(this);
+    drainTokenWrites(self, CredentialStore(m_credentialService), token, [self](CredentialStore::Status status) {
+        --self->m_pendingCredentialWrites;
+        if (status == CredentialStore::Status::Unavailable && self->m_credentialsAvailable) {
+            self->m_credentialsAvailable = false;
+            Diagnostics::line(u"DEBUG: 系统凭据存储不可用，登录状态只保留到本次运行结束"_s);
+        }
+    });
+}
+
+void PreferenceStore::waitForCredentialWrites()
+{
+    QEventLoop loop;
+    while (m_pendingCredentialWrites > 0) {
+        loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}

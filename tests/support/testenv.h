@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class LocalService;
+
+// Every test runs from a temporary state folder and downloads folder, never the user's.
+// Create one at the start of a test case; the process-wide store, theme manager, root and
+// message queue start afresh for it.
+class TestEnv
+{
+public:
+    TestEnv();
+    ~TestEnv();
+
+    [[nodiscard]] QString stateDir() const;
+    [[nodiscard]] QString downloadsDir() const;
+
+    // Starts the local service in-process on a free port and points the program at it.
+    QString startService();
+    [[nodiscard]] LocalService *service() const { return m_service.get(); }
+
+    // Drops the in-memory store so the next use reopens the files (a restart).
+    static void reopenStore();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<LocalService> m_service;
+};

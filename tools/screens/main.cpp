@@ -1,0 +1,207 @@
+// Renders named screens to PNG, each in a fresh process with its own temporary state folder,
+// against the local service started in-process.
+//
+//   lumora-screens --out DIR [--list] [NAME...]
+//
+// A scene is scenes/NAME.qml. Its leading comment lines configure it:
+//   // size: 1600x1000        window size (default 1600x1000)
+//   // delay: 2500            milliseconds after the window shows before the picture
+//   // pref: KEY=TYPE:VALUE   a stored preference before the screen opens (TYPE: text, bool, int, double, list)
+//   // light: true            the light theme
+// The scene's root object is pushed as the first screen of the real window.
+#include "appsettings.h"
+#include "localservice.h"
+#include "preferencestore.h"
+#include "thememanager.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+struct Scene {
+    QString name;
+    QSize size{1600, 1000};
+    int delayMs = 1500;
+    QStringList prefs;
+    bool light = false;
+};
+
+Scene readScene(const QString &name)
+{
+    Scene scene;
+    scene.name = name;
+    QFile file(u":/scenes/%1.qml"_s.arg(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return scene;
+    }
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.startsWith(u"//"_s)) {
+            break;
+        }
+        const QString body = line.mid(2).trimmed();
+        const qsizetype colon = body.indexOf(u':');
+        if (colon < 0) {
+            continue;
+        }
+        const QString key = body.left(colon).trimmed();
+        const QString value = body.mid(colon + 1).trimmed();
+        if (key == u"size"_s) {
+            const QStringList wh = value.split(u'x');
+            if (wh.size() == 2) {
+                scene.size = QSize(wh[0].toInt(), wh[1].toInt());
+            }
+        } else if (key == u"delay"_s) {
+            scene.delayMs = value.toInt();
+        } else if (key == u"pref"_s) {
+            scene.prefs.append(value);
+        } else if (key == u"light"_s) {
+            scene.light = value == u"true"_s;
+        }
+    }
+    return scene;
+}
+
+void applyPref(const QString &spec)
+{
+    // KEY=TYPE:VALUE
+    const qsizetype eq = spec.indexOf(u'=');
+    const qsizetype colon = spec.indexOf(u':', eq);
+    if (eq < 0 || colon < 0) {
+        return;
+    }
+    const QString key = spec.left(eq);
+    const QString type = spec.mid(eq + 1, colon - eq - 1);
+    const QString value = spec.mid(colon + 1);
+    PreferenceStore *store = PreferenceStore::instance();
+    if (type == u"text"_s) {
+        store->setString(key, value);
+    } else if (type == u"bool"_s) {
+        store->setBool(key, value == u"true"_s);
+    } else if (type == u"int"_s) {
+        store->setInt(key, value.toLongLong());
+    } else if (type == u"double"_s) {
+        store->setDouble(key, value.toDouble());
+    } else if (type == u"list"_s) {
+        store->setStringList(key, value.split(u',', Qt::SkipEmptyParts));
+    }
+}
+
+QStringList allScenes()
+{
+    QStringList names;
+    QDirIterator it(u":/scenes"_s, {u"*.qml"_s}, QDir::Files);
+    while (it.hasNext()) {
+        names.append(QFileInfo(it.next()).completeBaseName());
+    }
+    names.sort();
+    return names;
+}
+
+int renderScene(const QString &name, const QString &outDir)
+{
+    const Scene scene = readScene(name);
+    LocalService service(LocalService::Options{});
+    if (service.start() < 0) {
+        std::fprintf(stderr, "local service did not start\n");
+        return 1;
+    }
+    AppSettings::setApiBaseForTesting(QString::fromStdString(service.apiBase()));
+    for (const QString &pref : scene.prefs) {
+        applyPref(pref);
+    }
+    if (scene.light) {
+        PreferenceStore::instance()->setBool(u"app_theme"_s, false);
+    }
+    ThemeManager::instance();
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/qt/qml"_s);
+    engine.setInitialProperties({{u"startUrl"_s, QUrl(u"qrc:/scenes/%1.qml"_s.arg(name))}});
+    engine.load(QUrl(u"qrc:/qt/qml/Lumora/app/Main.qml"_s));
+    if (engine.rootObjects().isEmpty()) {
+        return 1;
+    }
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    window->setMinimumSize(QSize(100, 100));
+    window->resize(scene.size);
+    window->show();
+    int rc = 1;
+    QTimer::singleShot(scene.delayMs, window, [&] {
+        const QImage image = window->grabWindow();
+        const QString path = QDir(outDir).filePath(name + u".png"_s);
+        rc = image.save(path) ? 0 : 1;
+        std::printf("%s %s\n", rc == 0 ? "wrote" : "FAILED", qPrintable(path));
+        QCoreApplication::quit();
+    });
+    QGuiApplication::exec();
+    service.stop();
+    return rc;
+}
+}
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(u"Lumora"_s);
+    QGuiApplication::setApplicationName(u"Lumora游戏平台"_s);
+    QQuickStyle::setStyle(u"Material"_s);
+    QFontDatabase::addApplicationFont(u":/qt/qml/Lumora/assets/fonts/MaterialIcons-Regular.ttf"_s);
+
+    QCommandLineParser parser;
+    parser.addOption({u"out"_s, u"folder for the pictures"_s, u"dir"_s, u"screens"_s});
+    parser.addOption({u"scene"_s, u"render one scene in this process"_s, u"name"_s});
+    parser.addOption({u"list"_s, u"list the scenes"_s});
+    parser.addPositionalArgument(u"names"_s, u"scenes to render (default: all)"_s);
+    parser.process(app);
+
+    const QString outDir = parser.value(u"out"_s);
+    QDir().mkpath(outDir);
+
+    if (parser.isSet(u"list"_s)) {
+        for (const QString &name : allScenes()) {
+            std::printf("%s\n", qPrintable(name));
+        }
+        return 0;
+    }
+    if (parser.isSet(u"scene"_s)) {
+        return renderScene(parser.value(u"scene"_s), outDir);
+    }
+
+    QStringList names = parser.positionalArguments();
+    if (names.isEmpty()) {
+        names = allScenes();
+    }
+    int failures = 0;
+    for (const QString &name : names) {
+        QTemporaryDir state;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LUMORA_STATE_DIR"_s, state.path() + u"/state"_s);
+        env.insert(u"LUMORA_DOWNLOADS_DIR"_s, state.path() + u"/downloads"_s);
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {u"--scene"_s, name, u"--out"_s, outDir});
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "scene %s failed\n", qPrintable(name));
+            ++failures;
+        }
+    }
+    std::printf("%d scenes, %d failed\n", static_cast<int>(names.size()), failures);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,4 @@
+// size: 1200x800
+import Lumora
+
+MainPage {}

@@ -1,0 +1,5 @@
+// size: 1200x800
+// light: true
+import Lumora
+
+MainPage {}

@@ -1,0 +1,4 @@
+// size: 1600x1000
+import Lumora
+
+MainPage {}

@@ -1,0 +1,4 @@
+// delay: 500
+import Lumora
+
+SplashScreen {}

@@ -1,0 +1,4 @@
+// delay: 2500
+import Lumora
+
+SplashScreen {}
