@@ -33,6 +33,7 @@ ApplicationWindow {
 
     StackView {
         id: stack
+        objectName: "navigationStack"
 
         // Request numbers of the screens on the stack, bottom first (0: nobody awaits it).
         property var requestIds: []
@@ -125,7 +126,8 @@ ApplicationWindow {
         function onPushRequested(requestId, url, properties, transition) {
             stack.transition = transition;
             stack.requestIds.push(requestId);
-            stack.push(url, properties);
+            if (!stack.push(url, properties))
+                stack.closeTop(undefined);
         }
         function onReplaceRequested(requestId, url, properties, transition) {
             stack.transition = transition;

@@ -12,6 +12,7 @@
 #include "appsettings.h"
 #include "localservice.h"
 #include "preferencestore.h"
+#include "startup.h"
 #include "thememanager.h"
 
 #include <QCommandLineParser>
@@ -131,13 +132,10 @@ int renderScene(const QString &name, const QString &outDir)
     ThemeManager::instance();
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    engine.setInitialProperties({{u"startUrl"_s, QUrl(u"qrc:/scenes/%1.qml"_s.arg(name))}});
-    engine.load(QUrl(u"qrc:/qt/qml/Lumora/app/Main.qml"_s));
-    if (engine.rootObjects().isEmpty()) {
+    QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, QUrl(u"qrc:/scenes/%1.qml"_s.arg(name))}});
+    if (!window) {
         return 1;
     }
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     window->setMinimumSize(QSize(100, 100));
     window->resize(scene.size);
     window->show();
@@ -158,10 +156,7 @@ int renderScene(const QString &name, const QString &outDir)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(u"Lumora"_s);
-    QGuiApplication::setApplicationName(u"Lumora游戏平台"_s);
-    QQuickStyle::setStyle(u"Material"_s);
-    QFontDatabase::addApplicationFont(u":/qt/qml/Lumora/assets/fonts/MaterialIcons-Regular.ttf"_s);
+    Startup::configureApplication();
 
     QCommandLineParser parser;
     parser.addOption({u"out"_s, u"folder for the pictures"_s, u"dir"_s, u"screens"_s});
