@@ -153,11 +153,14 @@ ApplicationWindow {
         }
     }
 
-    MessageBar {
+    // Created with the first message, so the first frame does not wait for it.
+    Loader {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         z: 100
+        active: MessageQueue.visible || item !== null
+        sourceComponent: MessageBar {}
     }
 
     Component.onCompleted: {

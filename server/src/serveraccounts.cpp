@@ -1,0 +1,7 @@
+#include "servercontext.h"
+
+#include <httplib.h>
+
+void registerAccountRoutes(httplib::Server &, ServerContext &)
+{
+}
