@@ -16,6 +16,7 @@
 #include <QSslConfiguration>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <system_error>
@@ -144,7 +145,8 @@ public:
         m_detail = detail;
         m_silence.stop();
         m_ticker.stop();
-        if (m_reply && !m_reply->isFinished()) {
+        // A reply that already carries an error (an error status) finishes by itself.
+        if (m_reply && !m_reply->isFinished() && m_reply->error() == QNetworkReply::NoError) {
             m_reply->abort();
         } else {
             finish();
@@ -156,11 +158,16 @@ Q_SIGNALS:
     void done();
 
 private:
-    // The length of the final response's body, or -1.
+    // The length of the final response's body, or -1. After redirects the reply joins the
+    // headers of every response ("0, 5000"), so the last value is the one that counts.
     [[nodiscard]] qint64 total() const
     {
-        const QVariant length = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
-        return length.isValid() ? length.toLongLong() : -1;
+        if (!m_reply || !m_reply->hasRawHeader("Content-Length")) {
+            return -1;
+        }
+        bool ok = false;
+        const qint64 length = m_reply->rawHeader("Content-Length").split(',').last().trimmed().toLongLong(&ok);
+        return ok && length >= 0 ? length : -1;
     }
 
     // Bytes per second over the last few seconds of samples taken at each report.
@@ -189,11 +196,16 @@ private:
             return;
         }
         if (m_status == 0) {
-            m_status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (m_status < 200 || m_status > 299) {
-                stop(End::BadStatus);
+            const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status < 200 || status > 299) {
+                // A redirect's or an error's body is never written. The reply finishes by
+                // itself (following the redirect, or with its error): aborting a reply that is
+                // reporting an error of its own confuses the client.
+                heardFromServer();
+                m_reply->skip(m_reply->bytesAvailable());
                 return;
             }
+            m_status = status;
             m_clock.start();
             m_samples.push_back({0, 0});
             m_ticker.start();
@@ -204,8 +216,10 @@ private:
             if (n <= 0) {
                 break;
             }
+            errno = 0;
             if (m_file->write(m_buffer.constData(), n) != n) {
-                stop(End::WriteFailed, m_file->errorString());
+                // The file's own text is often just "Unknown error"; the system's says why.
+                stop(End::WriteFailed, errno != 0 ? qt_error_string(errno) : m_file->errorString());
                 return;
             }
             m_received += n;
@@ -217,13 +231,16 @@ private:
 
     void onFinished()
     {
-        if (m_end == End::Running) {
+        if (m_end == End::Running && m_reply->bytesAvailable() > 0) {
             onReadyRead();
         }
         if (m_end == End::Running) {
             const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             const QNetworkReply::NetworkError error = m_reply->error();
-            if (status != 0 && (status < 200 || status > 299)) {
+            if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError) {
+                m_detail = m_reply->errorString();
+                m_end = End::ClientError;
+            } else if (status != 0 && (status < 200 || status > 299)) {
                 m_status = status;
                 m_end = End::BadStatus;
             } else if (error == QNetworkReply::NoError) {
@@ -282,6 +299,40 @@ private:
     End m_end = End::Running;
     bool m_done = false;
 };
+
+// The user-facing text for how a transfer ended.
+static QString failureMessage(DownloadTransferJob::End end, int status, const QString &detail)
+{
+    using End = DownloadTransferJob::End;
+    switch (end) {
+    case End::Cancelled:
+        return u"下载已取消"_s;
+    case End::Timeout:
+        return u"下载超时，请检查网络连接"_s;
+    case End::BadStatus:
+        if (status == 400) {
+            return u"下载链接无效或已过期"_s;
+        }
+        if (status == 404) {
+            return u"下载文件不存在"_s;
+        }
+        if (status == 403) {
+            return u"没有下载权限"_s;
+        }
+        return u"服务器错误 (%1)"_s.arg(status);
+    case End::ConnectionError:
+        return u"网络连接失败"_s;
+    case End::WriteFailed:
+        return u"下载失败: 写入文件失败 (%1)"_s.arg(detail);
+    case End::Incomplete:
+        return u"下载失败: 连接中断，文件不完整"_s;
+    case End::ClientError:
+    case End::Running:
+    case End::Success:
+        break;
+    }
+    return u"下载失败: "_s + detail;
+}
 
 DownloadService *DownloadService::instance()
 {
@@ -470,7 +521,8 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
         opened = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
     }
     if (!opened) {
-        co_return co_await failTransfer(transfer, u"下载失败: 无法写入下载目录 (%1)"_s.arg(file.errorString()), false);
+        const QString message = u"下载失败: 无法写入下载目录 (%1)"_s.arg(file.errorString());
+        co_return failTransfer(transfer, message, false);
     }
 
     QNetworkRequest request{QUrl(downloadUrl)};
@@ -507,46 +559,19 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
 
     using End = DownloadTransferJob::End;
     End end = transfer->cancelled ? End::Cancelled : job->end();
-    QString renameError;
-    if (end == End::Success && !replaceFile(file.fileName(), savePath, &renameError)) {
+    QString detail = job->detail();
+    if (end == End::Success && !replaceFile(file.fileName(), savePath, &detail)) {
         end = End::WriteFailed;
     }
     if (end != End::Success) {
         file.remove();
+        // Built outside any co_await expression: the message is a plain local.
+        const QString message = failureMessage(end, job->status(), detail);
+        co_return failTransfer(transfer, message, end == End::Cancelled);
     }
-    switch (end) {
-    case End::Success: {
-        moveToCompleted(id, savePath);
-        finishRegistrations(transfer);
-        co_return DownloadResult{DownloadResult::Outcome::Completed, {}, savePath};
-    }
-    case End::Cancelled:
-        co_return co_await failTransfer(transfer, u"下载已取消"_s, true);
-    case End::Timeout:
-        co_return co_await failTransfer(transfer, u"下载超时，请检查网络连接"_s, false);
-    case End::BadStatus: {
-        const int status = job->status();
-        QString message = u"服务器错误 (%1)"_s.arg(status);
-        if (status == 400) {
-            message = u"下载链接无效或已过期"_s;
-        } else if (status == 404) {
-            message = u"下载文件不存在"_s;
-        } else if (status == 403) {
-            message = u"没有下载权限"_s;
-        }
-        co_return co_await failTransfer(transfer, message, false);
-    }
-    case End::ConnectionError:
-        co_return co_await failTransfer(transfer, u"网络连接失败"_s, false);
-    case End::WriteFailed:
-        co_return co_await failTransfer(transfer, u"下载失败: 写入文件失败 (%1)"_s.arg(renameError.isEmpty() ? job->detail() : renameError), false);
-    case End::Incomplete:
-        co_return co_await failTransfer(transfer, u"下载失败: 连接中断，文件不完整"_s, false);
-    case End::ClientError:
-    case End::Running:
-        break;
-    }
-    co_return co_await failTransfer(transfer, u"下载失败: "_s + job->detail(), false);
+    moveToCompleted(id, savePath);
+    finishRegistrations(transfer);
+    co_return DownloadResult{DownloadResult::Outcome::Completed, {}, savePath};
 }
 
 DownloadResult DownloadService::failStart(const QString &id, const QString &message)
@@ -560,7 +585,7 @@ DownloadResult DownloadService::failStart(const QString &id, const QString &mess
     return DownloadResult{DownloadResult::Outcome::Failed, message, {}};
 }
 
-QCoro::Task<DownloadResult> DownloadService::failTransfer(std::shared_ptr<Transfer> transfer, QString message, bool cancelled)
+DownloadResult DownloadService::failTransfer(const std::shared_ptr<Transfer> &transfer, const QString &message, bool cancelled)
 {
     if (transfer->reply) {
         transfer->reply->deleteLater();
@@ -572,7 +597,7 @@ QCoro::Task<DownloadResult> DownloadService::failTransfer(std::shared_ptr<Transf
     }
     finishRegistrations(transfer);
     Diagnostics::line(u"DEBUG: 下载失败 %1: %2"_s.arg(transfer->id, message));
-    co_return DownloadResult{cancelled ? DownloadResult::Outcome::Cancelled : DownloadResult::Outcome::Failed, message, {}};
+    return DownloadResult{cancelled ? DownloadResult::Outcome::Cancelled : DownloadResult::Outcome::Failed, message, {}};
 }
 
 void DownloadService::finishRegistrations(const std::shared_ptr<Transfer> &transfer)

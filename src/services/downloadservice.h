@@ -121,7 +121,7 @@ private:
     explicit DownloadService(QObject *parent = nullptr);
 
     void recoverInterruptedDownloads();
-    QCoro::Task<DownloadResult> failTransfer(std::shared_ptr<Transfer> transfer, QString message, bool cancelled);
+    DownloadResult failTransfer(const std::shared_ptr<Transfer> &transfer, const QString &message, bool cancelled);
     DownloadResult failStart(const QString &id, const QString &message);
     void finishRegistrations(const std::shared_ptr<Transfer> &transfer);
     [[nodiscard]] bool ownsRegistration(const Transfer &transfer) const;
