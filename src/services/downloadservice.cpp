@@ -405,6 +405,14 @@ void DownloadService::recoverInterruptedDownloads()
     }
 }
 
+QString DownloadService::resolveAddress(const QString &address)
+{
+    if (address.startsWith(u'/') && !address.startsWith(u"//"_s)) {
+        return AppSettings::apiOrigin() + address;
+    }
+    return address;
+}
+
 QString DownloadService::getDownloadDirectory() const
 {
     const QString dir = AppSettings::downloadsDir();

@@ -88,6 +88,10 @@ public:
     [[nodiscard]] DownloadProgressStream *getProgressStream(const QString &id) const;
     [[nodiscard]] Q_INVOKABLE bool isRunning(const QString &id) const;
 
+    // A server-relative installer address (the catalogue may give "/files/installers/x.exe")
+    // made absolute against the service's origin; any other address is returned unchanged.
+    [[nodiscard]] Q_INVOKABLE static QString resolveAddress(const QString &address);
+
     // The documents folder's "downloads", created when missing.
     Q_INVOKABLE QString getDownloadDirectory() const;
     void dispose();

@@ -24,6 +24,10 @@ Page {
         }
     }
 
+    function openMenu() {
+        topMenu.open();
+    }
+
     Material.theme: Material.Dark
     Material.accent: page.accent
 
@@ -120,46 +124,18 @@ Page {
                 color: "#0D1421"
             }
 
-            Repeater {
-                model: [
-                    { icon: "download", text: page.controller.downloadingTabText, dot: false },
-                    { icon: "check_circle", text: page.controller.completedTabText, dot: page.controller.hasNewCompleted },
-                    { icon: "pause", text: page.controller.pausedTabText, dot: false }
-                ]
-                delegate: TabButton {
-                    id: tab
-                    required property var modelData
-                    required property int index
-                    height: 68
-                    contentItem: Column {
-                        spacing: 4
-                        Item {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: 24
-                            height: 24
-                            MaterialIcon {
-                                name: tab.modelData.icon
-                                color: tabs.currentIndex === tab.index ? page.accent : page.muted
-                            }
-                            Rectangle {
-                                objectName: "newCompletedDot"
-                                visible: tab.modelData.dot
-                                width: 8
-                                height: 8
-                                radius: 4
-                                color: "#FF6B6B"
-                                x: parent.width - 2
-                                y: -2
-                            }
-                        }
-                        Label {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: tab.modelData.text
-                            color: tabs.currentIndex === tab.index ? page.accent : page.muted
-                            font.pixelSize: 14
-                        }
-                    }
-                }
+            PageTab {
+                symbol: "download"
+                label: page.controller.downloadingTabText
+            }
+            PageTab {
+                symbol: "check_circle"
+                label: page.controller.completedTabText
+                dot: page.controller.hasNewCompleted
+            }
+            PageTab {
+                symbol: "pause"
+                label: page.controller.pausedTabText
             }
         }
 
@@ -173,33 +149,19 @@ Page {
             radius: 12
             color: "#1E2746"
 
-            RowLayout {
+            Row {
                 anchors.fill: parent
-                Repeater {
-                    model: [
-                        { value: page.controller.totalSpeedText, label: "总速度" },
-                        { value: String(page.controller.activeCount), label: "活跃任务" },
-                        { value: String(page.controller.waitingCount), label: "等待任务" }
-                    ]
-                    delegate: Column {
-                        id: stat
-                        required property var modelData
-                        Layout.fillWidth: true
-                        spacing: 4
-                        Label {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: stat.modelData.value
-                            color: page.accent
-                            font.pixelSize: 20
-                            font.weight: Font.Bold
-                        }
-                        Label {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: stat.modelData.label
-                            color: page.muted
-                            font.pixelSize: 12
-                        }
-                    }
+                Stat {
+                    value: page.controller.totalSpeedText
+                    label: "总速度"
+                }
+                Stat {
+                    value: String(page.controller.activeCount)
+                    label: "活跃任务"
+                }
+                Stat {
+                    value: String(page.controller.waitingCount)
+                    label: "等待任务"
                 }
             }
         }
@@ -211,21 +173,21 @@ Page {
 
             DownloadList {
                 objectName: "downloadingList"
-                model: page.controller.downloadingItems
+                model: page.controller.downloadingModel
                 emptyIcon: "download"
                 emptyText: "暂无正在下载的项目"
                 kind: 0
             }
             DownloadList {
                 objectName: "completedList"
-                model: page.controller.completedItems
+                model: page.controller.completedModel
                 emptyIcon: "check_circle"
                 emptyText: "暂无已完成的下载"
                 kind: 1
             }
             DownloadList {
                 objectName: "pausedList"
-                model: page.controller.pausedItems
+                model: page.controller.pausedModel
                 emptyIcon: "pause"
                 emptyText: "暂无暂停的下载"
                 kind: 2
@@ -289,178 +251,247 @@ Page {
             }
         }
 
-        delegate: Rectangle {
-            id: card
-            required property var modelData
-            width: ListView.view.width - list.leftMargin - list.rightMargin
-            implicitHeight: body.implicitHeight + 32
-            radius: 12
-            color: "#1E2746"
+        delegate: Component {
+            Rectangle {
+                id: card
+                required property string entryId
+                required property string name
+                required property string sizeText
+                required property real progress
+                required property string percentText
+                required property string speed
+                required property bool downloading
+                required property bool completed
+                required property string completedText
+                required property string iconSource
+                width: ListView.view.width - list.leftMargin - list.rightMargin
+                implicitHeight: body.implicitHeight + 32
+                radius: 12
+                color: "#1E2746"
 
-            ColumnLayout {
-                id: body
-                anchors.fill: parent
-                anchors.margins: 16
-                spacing: 12
+                ColumnLayout {
+                    id: body
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 12
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 16
-
-                    Rectangle {
-                        Layout.preferredWidth: 56
-                        Layout.preferredHeight: 56
-                        radius: 10
-                        color: "#2D3651"
-                        clip: true
-                        Image {
-                            id: icon
-                            anchors.fill: parent
-                            source: card.modelData.iconSource
-                            fillMode: Image.PreserveAspectCrop
-                            asynchronous: true
-                            visible: status === Image.Ready
-                        }
-                        MaterialIcon {
-                            anchors.centerIn: parent
-                            visible: icon.status !== Image.Ready
-                            name: "sports_esports"
-                            size: 32
-                            color: page.accent
-                        }
-                    }
-
-                    ColumnLayout {
+                    RowLayout {
                         Layout.fillWidth: true
-                        spacing: 4
-                        Label {
-                            Layout.fillWidth: true
-                            text: card.modelData.name
-                            color: "white"
-                            font.pixelSize: 16
-                            font.weight: Font.Bold
-                            elide: Text.ElideRight
-                        }
-                        Label {
-                            text: card.modelData.sizeText
-                            color: page.muted
-                            font.pixelSize: 13
-                        }
-                        Label {
-                            visible: card.modelData.completedText.length > 0
-                            text: card.modelData.completedText
-                            color: page.muted
-                            font.pixelSize: 13
-                        }
-                    }
+                        spacing: 16
 
-                    Row {
-                        visible: list.kind !== 1
-                        spacing: 4
-                        RoundButton {
-                            flat: true
-                            ToolTip.visible: hovered
-                            ToolTip.text: list.kind === 0 ? "暂停" : "继续"
-                            contentItem: MaterialIcon {
-                                name: list.kind === 0 ? "pause" : "play_arrow"
+                        Rectangle {
+                            Layout.preferredWidth: 56
+                            Layout.preferredHeight: 56
+                            radius: 10
+                            color: "#2D3651"
+                            clip: true
+                            Image {
+                                id: icon
+                                anchors.fill: parent
+                                source: card.iconSource
+                                fillMode: Image.PreserveAspectCrop
+                                asynchronous: true
+                                visible: status === Image.Ready
+                            }
+                            MaterialIcon {
+                                anchors.centerIn: parent
+                                visible: icon.status !== Image.Ready
+                                name: "sports_esports"
+                                size: 32
                                 color: page.accent
                             }
-                            onClicked: list.kind === 0 ? page.controller.pause(card.modelData.id) : page.controller.resume(card.modelData.id)
                         }
-                        RoundButton {
-                            flat: true
-                            ToolTip.visible: hovered
-                            ToolTip.text: "取消"
-                            contentItem: MaterialIcon {
-                                name: "close"
-                                color: "#FF6B6B"
-                            }
-                            onClicked: page.controller.requestCancel(card.modelData.id)
-                        }
-                    }
 
-                    RoundButton {
-                        id: more
-                        visible: list.kind === 1
-                        flat: true
-                        contentItem: MaterialIcon {
-                            name: "more_vert"
-                            color: "white"
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            Label {
+                                Layout.fillWidth: true
+                                text: card.name
+                                color: "white"
+                                font.pixelSize: 16
+                                font.weight: Font.Bold
+                                elide: Text.ElideRight
+                            }
+                            Label {
+                                text: card.sizeText
+                                color: page.muted
+                                font.pixelSize: 13
+                            }
+                            Label {
+                                visible: card.completedText.length > 0
+                                text: card.completedText
+                                color: page.muted
+                                font.pixelSize: 13
+                            }
                         }
-                        onClicked: cardMenu.open()
-                        Menu {
-                            id: cardMenu
-                            y: more.height
-                            x: more.width - width
-                            width: 160
-                            Repeater {
-                                model: [
-                                    { icon: "open_in_new", text: "打开", value: "open" },
-                                    { icon: "delete", text: "删除", value: "delete" }
-                                ]
-                                delegate: MenuItem {
-                                    id: cardEntry
-                                    required property var modelData
-                                    contentItem: Row {
-                                        spacing: 16
-                                        leftPadding: 8
-                                        MaterialIcon {
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            name: cardEntry.modelData.icon
-                                            size: 20
-                                            color: "white"
+
+                        Row {
+                            visible: list.kind !== 1
+                            spacing: 4
+                            RoundButton {
+                                flat: true
+                                ToolTip.visible: hovered
+                                ToolTip.text: list.kind === 0 ? "暂停" : "继续"
+                                contentItem: MaterialIcon {
+                                    name: list.kind === 0 ? "pause" : "play_arrow"
+                                    color: page.accent
+                                }
+                                onClicked: list.kind === 0 ? page.controller.pause(card.entryId) : page.controller.resume(card.entryId)
+                            }
+                            RoundButton {
+                                flat: true
+                                ToolTip.visible: hovered
+                                ToolTip.text: "取消"
+                                contentItem: MaterialIcon {
+                                    name: "close"
+                                    color: "#FF6B6B"
+                                }
+                                onClicked: page.controller.requestCancel(card.entryId)
+                            }
+                        }
+
+                        RoundButton {
+                            id: more
+                            visible: list.kind === 1
+                            flat: true
+                            contentItem: MaterialIcon {
+                                name: "more_vert"
+                                color: "white"
+                            }
+                            onClicked: cardMenu.open()
+                            Menu {
+                                id: cardMenu
+                                y: more.height
+                                x: more.width - width
+                                width: 160
+                                Repeater {
+                                    model: [
+                                        { icon: "open_in_new", text: "打开", value: "open" },
+                                        { icon: "delete", text: "删除", value: "delete" }
+                                    ]
+                                    delegate: MenuItem {
+                                        id: cardEntry
+                                        required property var modelData
+                                        contentItem: Row {
+                                            spacing: 16
+                                            leftPadding: 8
+                                            MaterialIcon {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                name: cardEntry.modelData.icon
+                                                size: 20
+                                                color: "white"
+                                            }
+                                            Label {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                text: cardEntry.modelData.text
+                                                color: "white"
+                                            }
                                         }
-                                        Label {
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            text: cardEntry.modelData.text
-                                            color: "white"
-                                        }
+                                        onTriggered: page.controller.cardMenuAction(modelData.value, card.entryId)
                                     }
-                                    onTriggered: page.controller.cardMenuAction(modelData.value, card.modelData.id)
                                 }
                             }
                         }
                     }
-                }
 
-                ColumnLayout {
-                    visible: !card.modelData.completed
-                    Layout.fillWidth: true
-                    spacing: 6
-
-                    Rectangle {
+                    ColumnLayout {
+                        visible: !card.completed
                         Layout.fillWidth: true
-                        implicitHeight: 6
-                        radius: 3
-                        color: Qt.rgba(1, 1, 1, 0.15)
+                        spacing: 6
+
                         Rectangle {
-                            width: parent.width * card.modelData.progress
-                            height: parent.height
-                            radius: 3
-                            color: card.modelData.downloading ? page.accent : "#FCAC12"
-                        }
-                    }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Label {
-                            text: card.modelData.percentText
-                            color: page.muted
-                            font.pixelSize: 12
-                        }
-                        Item {
                             Layout.fillWidth: true
+                            implicitHeight: 6
+                            radius: 3
+                            color: Qt.rgba(1, 1, 1, 0.15)
+                            Rectangle {
+                                width: parent.width * card.progress
+                                height: parent.height
+                                radius: 3
+                                color: card.downloading ? page.accent : "#FCAC12"
+                            }
                         }
-                        Label {
-                            visible: card.modelData.speed.length > 0
-                            Layout.maximumWidth: card.width * 0.6
-                            text: card.modelData.speed
-                            color: page.accent
-                            font.pixelSize: 12
-                            elide: Text.ElideRight
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Label {
+                                text: card.percentText
+                                color: page.muted
+                                font.pixelSize: 12
+                            }
+                            Item {
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                visible: card.speed.length > 0
+                                Layout.maximumWidth: card.width * 0.6
+                                text: card.speed
+                                color: page.accent
+                                font.pixelSize: 12
+                                elide: Text.ElideRight
+                            }
                         }
                     }
                 }
             }
+        }
+    }
+
+    component PageTab: TabButton {
+        id: tab
+        property string symbol
+        property string label
+        property bool dot: false
+        height: 68
+        contentItem: Column {
+            spacing: 4
+            Item {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 24
+                height: 24
+                MaterialIcon {
+                    name: tab.symbol
+                    color: tab.checked ? page.accent : page.muted
+                }
+                Rectangle {
+                    objectName: "newCompletedDot"
+                    visible: tab.dot
+                    width: 8
+                    height: 8
+                    radius: 4
+                    color: "#FF6B6B"
+                    x: parent.width - 2
+                    y: -2
+                }
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: tab.label
+                color: tab.checked ? page.accent : page.muted
+                font.pixelSize: 14
+            }
+        }
+    }
+
+    component Stat: Column {
+        id: stat
+        property string value
+        property string label
+        width: parent.width / 3
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: stat.value
+            color: page.accent
+            font.pixelSize: 20
+            font.weight: Font.Bold
+        }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: stat.label
+            color: page.muted
+            font.pixelSize: 12
         }
     }
 }

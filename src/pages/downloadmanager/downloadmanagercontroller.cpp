@@ -145,7 +145,7 @@ QVariantMap DownloadManagerController::toVariant(const DownloadItem &item)
 {
     const bool completed = item.status == DownloadStatus::Completed;
     return QVariantMap{
-        {u"id"_s, item.id},
+        {u"entryId"_s, item.id},
         {u"name"_s, item.name},
         {u"sizeText"_s, u"大小: "_s + item.size},
         {u"progress"_s, std::clamp(item.progress, 0.0, 1.0)},
@@ -197,6 +197,14 @@ void DownloadManagerController::reload()
     m_completed = DownloadLists::readOrEmpty(DownloadLists::Completed);
     m_paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
     m_hasNewCompleted = PreferenceStore::instance()->getBool(DownloadLists::HasNewCompleted).valueOr(false);
+    publish();
+}
+
+void DownloadManagerController::publish()
+{
+    m_downloadingModel.setRows(toVariant(m_downloading));
+    m_completedModel.setRows(toVariant(m_completed));
+    m_pausedModel.setRows(toVariant(m_paused));
     Q_EMIT listsChanged();
 }
 
@@ -224,7 +232,7 @@ void DownloadManagerController::refreshProgress()
     }
     if (refreshed != m_downloading) {
         m_downloading = refreshed;
-        Q_EMIT listsChanged();
+        publish();
     }
 }
 
@@ -237,7 +245,7 @@ void DownloadManagerController::setSelectedTab(int tab)
     Q_EMIT selectedTabChanged();
     if (tab == 1) {
         m_hasNewCompleted = false;
-        Q_EMIT listsChanged();
+        publish();
         PreferenceStore::instance()->setBool(DownloadLists::HasNewCompleted, false);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloaditem.h"
+#include "downloadlistmodel.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -22,9 +23,9 @@ class DownloadManagerController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList downloadingItems READ downloadingItems NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList completedItems READ completedItems NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList pausedItems READ pausedItems NOTIFY listsChanged)
+    Q_PROPERTY(DownloadListModel *downloadingModel READ downloadingModel CONSTANT)
+    Q_PROPERTY(DownloadListModel *completedModel READ completedModel CONSTANT)
+    Q_PROPERTY(DownloadListModel *pausedModel READ pausedModel CONSTANT)
     Q_PROPERTY(QString downloadingTabText READ downloadingTabText NOTIFY listsChanged)
     Q_PROPERTY(QString completedTabText READ completedTabText NOTIFY listsChanged)
     Q_PROPERTY(QString pausedTabText READ pausedTabText NOTIFY listsChanged)
@@ -40,6 +41,10 @@ public:
     explicit DownloadManagerController(QObject *parent = nullptr);
     ~DownloadManagerController() override;
 
+    [[nodiscard]] DownloadListModel *downloadingModel() { return &m_downloadingModel; }
+    [[nodiscard]] DownloadListModel *completedModel() { return &m_completedModel; }
+    [[nodiscard]] DownloadListModel *pausedModel() { return &m_pausedModel; }
+    // The cards' texts, as the models hold them.
     [[nodiscard]] QVariantList downloadingItems() const { return toVariant(m_downloading); }
     [[nodiscard]] QVariantList completedItems() const { return toVariant(m_completed); }
     [[nodiscard]] QVariantList pausedItems() const { return toVariant(m_paused); }
@@ -104,6 +109,7 @@ private:
     [[nodiscard]] static QVariantMap toVariant(const DownloadItem &item);
     [[nodiscard]] const DownloadItem *findShown(const QList<DownloadItem> &items, const QString &id) const;
     void reload();
+    void publish();
     void post(const QString &text);
 
     DownloadService *m_service;
@@ -114,4 +120,7 @@ private:
     int m_selectedTab = 0;
     QString m_downloadDirectory;
     QTimer m_refreshTimer;
+    DownloadListModel m_downloadingModel;
+    DownloadListModel m_completedModel;
+    DownloadListModel m_pausedModel;
 };

@@ -15,6 +15,17 @@ Page {
 
     property DownloadSettingsController controller: DownloadSettingsController {}
 
+    function openSpeedLimitDialog() {
+        speedField.text = page.controller.speedLimitFieldText;
+        speedDialog.open();
+    }
+    function openPathDialog() {
+        pathDialog.open();
+    }
+    function openCleanCacheDialog() {
+        cleanDialog.open();
+    }
+
     Material.theme: Material.Dark
     Material.accent: page.accent
 
@@ -128,10 +139,7 @@ Page {
                     symbol: "speed"
                     title: "下载速度限制"
                     subtitle: page.controller.speedLimitText
-                    onClicked: {
-                        speedField.text = page.controller.speedLimitFieldText;
-                        speedDialog.open();
-                    }
+                    onClicked: page.openSpeedLimitDialog()
                 }
                 Divider {}
                 LinkRow {
@@ -139,7 +147,7 @@ Page {
                     symbol: "folder"
                     title: "下载路径"
                     subtitle: page.controller.downloadPath
-                    onClicked: pathDialog.open()
+                    onClicked: page.openPathDialog()
                 }
             }
 
@@ -169,7 +177,7 @@ Page {
                     text: "清理下载缓存"
                     color: "white"
                 }
-                onClicked: cleanDialog.open()
+                onClicked: page.openCleanCacheDialog()
             }
             Button {
                 objectName: "restoreButton"
