@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -195,10 +196,13 @@ void printRow(const char *what, const Result &r)
     std::fflush(stdout);
 }
 
+// Each measurement starts with the previous one's files gone and written back, so that no
+// run pays for the disk work of the one before it.
 void clearFolder(const QString &dir)
 {
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
+    ::sync();
 }
 
 // One source: the service and both baselines on the same URL and disk.
