@@ -480,6 +480,13 @@ void DownloadService::dispose()
             transfer->reply->abort();
         }
     }
+    // Transfers already cancelled but not yet ended (their abort is still queued) end now too,
+    // so that no transfer outlives the service.
+    for (QNetworkReply *reply : m_client->findChildren<QNetworkReply *>()) {
+        if (!reply->isFinished()) {
+            reply->abort();
+        }
+    }
     const auto streams = m_progressControllers.values();
     m_progressControllers.clear();
     for (const QPointer<DownloadProgressStream> &stream : streams) {

@@ -112,7 +112,10 @@ public:
     // Temporary files are named so that leftovers of a killed process can be recognised.
     static inline const QString TempPrefix = QStringLiteral(".velarin-");
     static inline const QString TempSuffix = QStringLiteral(".part");
-    // How often a running transfer reports progress (and writes it to the store).
+    // The progress callback runs at this steady cadence, not for every network packet: at
+    // loopback speeds packets arrive thousands of times a second, and each call is written
+    // through to the store (a durable SQLite commit). Twice a second matches the download
+    // manager's refresh, and the rate it reports is measured over the last three seconds.
     static constexpr std::chrono::milliseconds ProgressInterval{500};
 
 Q_SIGNALS:
