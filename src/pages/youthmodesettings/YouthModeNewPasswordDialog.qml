@@ -12,6 +12,11 @@ Dialog {
     required property YouthModeSettingsController controller
 
     modal: true
+    // The window is dark whatever the theme; so is the shade behind a dialog.
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.6)
+    }
+    Material.background: "#1E2746"
     title: "设置新密码"
     anchors.centerIn: Overlay.overlay
     width: Math.min(440, parent ? parent.width - 48 : 440)
@@ -24,7 +29,8 @@ Dialog {
         first.field.forceActiveFocus();
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        width: dialog.availableWidth
         spacing: 14
         YouthModePasswordField {
             id: first

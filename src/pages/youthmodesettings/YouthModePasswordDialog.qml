@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Lumora
 
 // Asks for the parental password: "确定" answers with what was typed (whatever its length),
@@ -16,6 +15,11 @@ Dialog {
     property bool answeredNow: false
 
     modal: true
+    // The window is dark whatever the theme; so is the shade behind a dialog.
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.6)
+    }
+    Material.background: "#1E2746"
     anchors.centerIn: Overlay.overlay
     width: Math.min(420, parent ? parent.width - 48 : 420)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -28,8 +32,9 @@ Dialog {
         passwordInput.field.forceActiveFocus();
     }
 
-    contentItem: YouthModePasswordField {
+    YouthModePasswordField {
         id: passwordInput
+        width: dialog.availableWidth
         eyeVisible: false
         field.onAccepted: dialog.accept()
     }

@@ -120,33 +120,38 @@ Page {
                     Layout.preferredHeight: 72
                     radius: 14
                     color: "#2D3651"
-                    RowLayout {
-                        anchors.fill: parent
+                    ColumnLayout {
+                        anchors.left: parent.left
                         anchors.leftMargin: 16
-                        anchors.rightMargin: 8
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Label {
-                                text: page.controller.youthModeOn ? "已开启青少年模式" : "关闭青少年模式"
-                                color: "white"
-                                font.pixelSize: 16
-                                font.weight: Font.Medium
-                            }
-                            Label {
-                                text: page.controller.youthModeOn ? "当前为受限模式" : "当前为标准模式"
-                                color: page.controller.youthModeOn ? "#A29BFE" : "#B2B9CC"
-                                font.pixelSize: 13
-                            }
+                        anchors.right: modeSwitch.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Label {
+                            text: page.controller.youthModeOn ? "已开启青少年模式" : "关闭青少年模式"
+                            color: "white"
+                            font.pixelSize: 16
+                            font.weight: Font.Medium
                         }
-                        Switch {
-                            id: modeSwitch
-                            objectName: "youthModeSwitch"
-                            // The controller decides: switching off may need the password.
-                            checkable: false
-                            checked: page.controller.youthModeOn
-                            Material.accent: "#6C5CE7"
-                            onClicked: page.controller.setYouthModeOn(!page.controller.youthModeOn)
+                        Label {
+                            text: page.controller.youthModeOn ? "当前为受限模式" : "当前为标准模式"
+                            color: page.controller.youthModeOn ? "#A29BFE" : "#B2B9CC"
+                            font.pixelSize: 13
+                        }
+                    }
+                    Switch {
+                        id: modeSwitch
+                        objectName: "youthModeSwitch"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: page.controller.youthModeOn
+                        Material.accent: "#6C5CE7"
+                        // The controller decides (switching off may need the password): the
+                        // switch goes back to showing its answer, then asks.
+                        onToggled: {
+                            const wanted = modeSwitch.checked;
+                            modeSwitch.checked = Qt.binding(() => page.controller.youthModeOn);
+                            page.controller.setYouthModeOn(wanted);
                         }
                     }
                 }
@@ -236,7 +241,8 @@ Page {
                     Layout.fillWidth: true
                     spacing: 16
                     ColumnLayout {
-                        Layout.preferredWidth: 240
+                        Layout.fillWidth: false
+                        Layout.preferredWidth: 280
                         spacing: 6
                         Label {
                             text: "每日时长限制（小时）"
@@ -427,6 +433,7 @@ Page {
 
             // Buttons
             Button {
+                id: saveButton
                 objectName: "saveButton"
                 visible: page.controller.youthModeOn
                 Layout.fillWidth: true
@@ -434,7 +441,7 @@ Page {
                 Layout.preferredHeight: 56
                 background: Rectangle {
                     radius: 12
-                    color: parent.down ? "#5B4BD6" : "#6C5CE7"
+                    color: saveButton.down ? "#5B4BD6" : "#6C5CE7"
                 }
                 contentItem: Label {
                     text: "保存设置"
@@ -447,13 +454,14 @@ Page {
                 onClicked: page.controller.save()
             }
             Button {
+                id: resetButton
                 objectName: "resetButton"
                 Layout.fillWidth: true
                 Layout.topMargin: page.controller.youthModeOn ? 0 : 8
                 Layout.preferredHeight: 56
                 background: Rectangle {
                     radius: 12
-                    color: parent.down ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.15) : "transparent"
+                    color: resetButton.down ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.15) : "transparent"
                     border.width: 1.5
                     border.color: "#FF6B6B"
                 }
@@ -483,6 +491,10 @@ Page {
 
     ConfirmDialog {
         id: resetDialog
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.6)
+        }
+        Material.background: "#1E2746"
         objectName: "resetDialog"
         title: "重置设置"
         message: "确定要重置所有青少年模式设置吗？此操作将清除所有配置和使用记录。"

@@ -14,8 +14,17 @@ BottomSheet {
     signal settingsRequested
     signal turnOffRequested
 
+    // The window is dark whatever the theme; so is the shade behind the sheet.
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.6)
+    }
+
     // The row chosen; its action follows once the sheet has closed.
     property string pendingAction
+
+    // The rise is aimed when the sheet opens, which can be before its rows are laid out (the
+    // first time it opens): from then on its foot stays on the window's edge.
+    onOpened: sheet.y = Qt.binding(() => sheet.parent ? sheet.parent.height - sheet.height : 0)
 
     onClosed: {
         const action = sheet.pendingAction;
@@ -56,19 +65,19 @@ BottomSheet {
                 symbol: "play_arrow"
                 title: "允许继续使用"
                 subtitle: "临时解除时间限制"
-                action: "allow"
+                choice: "allow"
             }
             ListElement {
                 symbol: "settings"
                 title: "修改设置"
                 subtitle: "调整时间限制和允许的内容"
-                action: "settings"
+                choice: "settings"
             }
             ListElement {
                 symbol: "block"
                 title: "关闭青少年模式"
                 subtitle: "完全关闭青少年模式限制"
-                action: "off"
+                choice: "off"
             }
         }
         delegate: ItemDelegate {
@@ -76,7 +85,7 @@ BottomSheet {
             required property string symbol
             required property string title
             required property string subtitle
-            required property string action
+            required property string choice
             width: parent.width
             height: 72
             leftPadding: 12
@@ -91,24 +100,26 @@ BottomSheet {
                     Layout.preferredWidth: 44
                     Layout.preferredHeight: 44
                     radius: 12
-                    color: row.action === "off" ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.18) : Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.2)
+                    color: row.choice === "off" ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.18) : Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.2)
                     MaterialIcon {
                         anchors.centerIn: parent
                         name: row.symbol
                         size: 24
-                        color: row.action === "off" ? "#FF6B6B" : "#A29BFE"
+                        color: row.choice === "off" ? "#FF6B6B" : "#A29BFE"
                     }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
                     Label {
+                        Layout.fillWidth: true
                         text: row.title
                         color: "white"
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
                     }
                     Label {
+                        Layout.fillWidth: true
                         text: row.subtitle
                         color: "#B2B9CC"
                         font.pixelSize: 13
@@ -121,7 +132,7 @@ BottomSheet {
                 }
             }
             onClicked: {
-                sheet.pendingAction = row.action;
+                sheet.pendingAction = row.choice;
                 sheet.close();
             }
         }

@@ -16,6 +16,9 @@ Item {
         onTurnOffDialogRequested: turnOffDialog.open()
     }
 
+    // For the screen tool and rendered tests, which choose a row as a parent would.
+    readonly property alias optionsSheet: optionsSheet
+
     property real entranceOpacity: 0
     property real entranceSlide: 1
 
@@ -203,6 +206,7 @@ Item {
 
             // Buttons
             Button {
+                id: continueButton
                 objectName: "continueButton"
                 visible: !page.controller.timeExceeded
                 Layout.topMargin: 24
@@ -210,7 +214,7 @@ Item {
                 Layout.preferredHeight: 56
                 background: Rectangle {
                     radius: 12
-                    color: parent.down ? "#5B4BD6" : "#6C5CE7"
+                    color: continueButton.down ? "#5B4BD6" : "#6C5CE7"
                 }
                 contentItem: Item {
                     Row {
@@ -234,6 +238,7 @@ Item {
                 onClicked: page.controller.continueInYouthMode()
             }
             Button {
+                id: parentButton
                 objectName: "parentButton"
                 Layout.topMargin: page.controller.timeExceeded ? 24 : 8
                 Layout.fillWidth: true
@@ -241,7 +246,7 @@ Item {
                 flat: true
                 background: Rectangle {
                     radius: 12
-                    color: parent.down ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15) : "transparent"
+                    color: parentButton.down ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15) : "transparent"
                     border.width: 1.5
                     border.color: "#6C5CE7"
                 }
@@ -312,6 +317,10 @@ Item {
 
     ConfirmDialog {
         id: turnOffDialog
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.6)
+        }
+        Material.background: "#1E2746"
         objectName: "turnOffDialog"
         title: "关闭青少年模式"
         message: "确定要关闭青少年模式吗？关闭后将移除所有使用限制。"
