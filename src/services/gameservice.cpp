@@ -7,12 +7,9 @@
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace
 {
-constexpr auto CatalogueTimeout = 10s;
-
 // The catalogue envelope: status 200, `success` true and a `data` list of readable games.
 std::optional<QList<Game>> gamesFrom(const ApiResponse &response)
 {
@@ -76,7 +73,7 @@ QCoro::Task<> GameService::loadGames()
     ++m_requestsInFlight;
     notify();
 
-    const ApiResponse response = co_await ApiClient::instance()->get(u"/games"_s, AuthMode::IfSignedIn, CatalogueTimeout);
+    const ApiResponse response = co_await ApiClient::instance()->get(u"/games"_s, AuthMode::IfSignedIn, m_catalogueTimeout);
     if (!self) {
         co_return;
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 #include <optional>
 
 class GameListModel;
@@ -73,6 +74,9 @@ public:
     Q_INVOKABLE void startFilterByCategory(const QString &code);
     Q_INVOKABLE void startSearchGames(const QString &query);
 
+    // The catalogue list request's time-out (10 s); tests shorten it.
+    void setCatalogueTimeout(std::chrono::milliseconds timeout) { m_catalogueTimeout = timeout; }
+
     // The loaded games that match the active search text and category, in catalogue order.
     [[nodiscard]] QList<Game> filterGamesLocally() const;
 
@@ -102,6 +106,7 @@ private:
     int m_requestsInFlight = 0;
     quint64 m_filterGeneration = 0;
     quint64 m_loadGeneration = 0;
+    std::chrono::milliseconds m_catalogueTimeout{10000};
     GameListModel *m_gamesModel = nullptr;
     GameListModel *m_featuredModel = nullptr;
     GameListModel *m_filteredModel = nullptr;
