@@ -199,6 +199,17 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
     enum class Ended { Normally, TimedOut, NotConnected, TooLarge };
     Ended ended = Ended::Normally;
     QByteArray body;
+    // Reads what has arrived straight onto the end of the body, at most one byte past the limit.
+    const auto readAvailable = [reply, &body, limit] {
+        const qint64 wanted = std::min(reply->bytesAvailable(), limit + 1 - body.size());
+        if (wanted <= 0) {
+            return;
+        }
+        const qsizetype start = body.size();
+        body.resize(start + wanted);
+        const qint64 got = reply->read(body.data() + start, wanted);
+        body.resize(start + std::max<qint64>(got, 0));
+    };
     // Every connection below dies with this object, before the locals it refers to.
     QObject guard;
     const auto endEarly = [reply, &ended](Ended why) {
@@ -233,6 +244,8 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limit) {
             endEarly(Ended::TooLarge);
+        } else if (length.isValid()) {
+            body.reserve(length.toLongLong());
         }
     });
     connect(reply, &QIODevice::readyRead, &guard, [&] {
@@ -240,7 +253,7 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
         if (ended != Ended::Normally) {
             return;
         }
-        body += reply->read(limit + 1 - body.size());
+        readAvailable();
         if (body.size() > limit) {
             body.clear();
             endEarly(Ended::TooLarge);
@@ -250,7 +263,7 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
     co_await reply;
 
     if (ended == Ended::Normally && reply->isReadable()) {
-        body += reply->read(limit + 1 - body.size());
+        readAvailable();
         if (body.size() > limit) {
             ended = Ended::TooLarge;
         }

@@ -98,7 +98,18 @@ private:
     quint64 claimFilteredList() { return ++m_filterGeneration; }
     void notify();
 
+    // What the local filter compares, one entry per game of m_games, made when the catalogue is
+    // loaded so that a keystroke lowers nothing: the lower-cased category, and the lower-cased
+    // name, description and tags joined by NUL characters so that one search covers them all.
+    // A NUL never occurs in typed text, so no match can span two of them.
+    struct SearchKeys {
+        QString category;
+        QString text;
+    };
+    void setGames(QList<Game> games);
+
     QList<Game> m_games;
+    QList<SearchKeys> m_searchKeys;
     QList<Game> m_featuredGames;
     QList<Game> m_filtered;
     QString m_searchQuery;
