@@ -33,6 +33,7 @@ ApplicationWindow {
 
     StackView {
         id: stack
+        objectName: "navigationStack"
 
         // Request numbers of the screens on the stack, bottom first (0: nobody awaits it).
         property var requestIds: []
@@ -125,7 +126,8 @@ ApplicationWindow {
         function onPushRequested(requestId, url, properties, transition) {
             stack.transition = transition;
             stack.requestIds.push(requestId);
-            stack.push(url, properties);
+            if (!stack.push(url, properties))
+                stack.closeTop(undefined);
         }
         function onReplaceRequested(requestId, url, properties, transition) {
             stack.transition = transition;
@@ -151,11 +153,14 @@ ApplicationWindow {
         }
     }
 
-    MessageBar {
+    // Created with the first message, so the first frame does not wait for it.
+    Loader {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         z: 100
+        active: MessageQueue.visible || item !== null
+        sourceComponent: MessageBar {}
     }
 
     Component.onCompleted: {

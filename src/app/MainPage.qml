@@ -7,6 +7,7 @@ import Lumora
 // The frame with the four sections. Background #0D1421 whatever the theme.
 Item {
     id: root
+    objectName: "mainPage"
 
     property bool isYouthMode: false
     readonly property bool desktop: controller.isDesktopLayout(width)

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Qt5Compat.GraphicalEffects
 import Lumora
 
 // Fixed colours: the splash screen does not follow the theme.
@@ -23,18 +22,27 @@ Item {
         color: "#0D1421"
     }
 
-    LinearGradient {
+    // The diagonal gradient (top left to bottom right) is a vertical gradient turned along the
+    // window's diagonal: plain geometry, no offscreen layer, so the first frame comes sooner.
+    Item {
         anchors.fill: parent
-        start: Qt.point(0, 0)
-        end: Qt.point(width, height)
-        gradient: Gradient {
-            GradientStop {
-                position: 0
-                color: "#0D1421"
-            }
-            GradientStop {
-                position: 1
-                color: Qt.rgba(0x1E / 255, 0x27 / 255, 0x46 / 255, 0.5)
+        clip: true
+
+        Rectangle {
+            readonly property real diagonal: Math.sqrt(root.width * root.width + root.height * root.height)
+            anchors.centerIn: parent
+            width: diagonal
+            height: diagonal
+            rotation: -Math.atan2(root.width, root.height) * 180 / Math.PI
+            gradient: Gradient {
+                GradientStop {
+                    position: 0
+                    color: "#0D1421"
+                }
+                GradientStop {
+                    position: 1
+                    color: Qt.rgba(0x1E / 255, 0x27 / 255, 0x46 / 255, 0.5)
+                }
             }
         }
     }
@@ -50,17 +58,11 @@ Item {
             scale: root.logoScale
             rotation: root.logoRotation * 0.5 * 180 / Math.PI
 
+            // The logo picture carries the block's rounded shape and its #6C5CE7 to #A29BFE
+            // gradient; the rectangle below shows the same block until the picture is decoded.
             Rectangle {
-                id: logoShape
                 anchors.fill: parent
                 radius: 24
-                visible: false
-            }
-            LinearGradient {
-                anchors.fill: parent
-                source: logoShape
-                start: Qt.point(0, 0)
-                end: Qt.point(width, height)
                 gradient: Gradient {
                     GradientStop {
                         position: 0
@@ -73,17 +75,11 @@ Item {
                 }
             }
             Image {
-                id: logoImage
                 anchors.fill: parent
                 source: "qrc:/qt/qml/Lumora/assets/images/logo.png"
                 sourceSize: Qt.size(240, 240)
                 smooth: true
-                visible: false
-            }
-            OpacityMask {
-                anchors.fill: parent
-                source: logoImage
-                maskSource: logoShape
+                mipmap: true
             }
         }
 

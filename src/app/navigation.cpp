@@ -65,7 +65,7 @@ QVariantMap Navigation::routeProperties(const QString &route)
         return {{u"isYouthMode"_s, false}};
     }
     if (route == u"/login"_s && !instance()->m_pages.contains(u"LoginPage"_s)) {
-        return {{u"title"_s, u"登录"_s}};
+        return {{u"pageTitle"_s, u"登录"_s}};
     }
     return {};
 }

@@ -1,8 +1,6 @@
 #include "credentialstore.h"
 
 #include <QCoroSignal>
-#include <QEventLoop>
-#include <QTimer>
 #include <qt6keychain/keychain.h>
 
 using namespace std::chrono_literals;
@@ -66,34 +64,4 @@ QCoro::Task<CredentialStore::Status> CredentialStore::remove(const QString &key)
     }
     const Status status = statusOf(job->error());
     co_return status == Status::NotFound ? Status::Ok : status;
-}
-
-CredentialStore::ReadResult CredentialStore::readBlocking(const QString &key, int timeoutMs) const
-{
-    auto *job = new QKeychain::ReadPasswordJob(m_service);
-    job->setAutoDelete(false);
-    job->setKey(key);
-    QEventLoop loop;
-    bool done = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        done = true;
-        loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    job->start();
-    if (!done) {
-        loop.exec();
-    }
-    ReadResult result;
-    if (done) {
-        result.status = statusOf(job->error());
-        if (result.status == Status::Ok) {
-            result.value = job->textData();
-        }
-        delete job;
-    } else {
-        // The job may still finish later; let it clean itself up then.
-        job->setAutoDelete(true);
-    }
-    return result;
 }

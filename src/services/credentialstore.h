@@ -27,9 +27,6 @@ public:
     [[nodiscard]] QCoro::Task<Status> write(const QString &key, const QString &value) const;
     [[nodiscard]] QCoro::Task<Status> remove(const QString &key) const;
 
-    // Blocking variant used once at start-up, before any window exists.
-    [[nodiscard]] ReadResult readBlocking(const QString &key, int timeoutMs = 5000) const;
-
 private:
     QString m_service;
 };

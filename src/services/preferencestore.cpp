@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +47,14 @@ std::optional<QStringList> textToList(const QString &text)
         list.append(v.toString());
     }
     return list;
+}
+
+QCoro::Task<> readTokenInBackground(QPointer<PreferenceStore> store, CredentialStore credentials, std::function<void(CredentialStore::ReadResult)> done)
+{
+    const CredentialStore::ReadResult result = co_await credentials.read(PreferenceStore::TokenKey);
+    if (store) {
+        done(result);
+    }
 }
 
 QCoro::Task<> drainTokenWrites(QPointer<PreferenceStore> store, CredentialStore credentials, std::optional<QString> token,
@@ -217,6 +226,7 @@ PrefValue<T> PreferenceStore::read(const QString &key, Type type) const
 PrefValue<QString> PreferenceStore::getString(const QString &key) const
 {
     if (key == TokenKey) {
+        ensureTokenLoaded();
         return m_token ? PrefValue<QString>::of(*m_token) : PrefValue<QString>::missing();
     }
     return read<QString>(key, Type::Text);
@@ -244,7 +254,11 @@ PrefValue<QStringList> PreferenceStore::getStringList(const QString &key) const
 
 bool PreferenceStore::contains(const QString &key) const
 {
-    return key == TokenKey ? m_token.has_value() : m_values.contains(key);
+    if (key == TokenKey) {
+        ensureTokenLoaded();
+        return m_token.has_value();
+    }
+    return m_values.contains(key);
 }
 
 bool PreferenceStore::writeEntry(const QString &key, Type type, const QVariant &value)
@@ -288,6 +302,7 @@ bool PreferenceStore::persist(const QString &key, const Entry &entry)
 bool PreferenceStore::setString(const QString &key, const QString &value)
 {
     if (key == TokenKey) {
+        ensureTokenLoaded();
         m_token = value;
         storeToken(value);
         Q_EMIT valueChanged(key);
@@ -319,6 +334,7 @@ bool PreferenceStore::setStringList(const QString &key, const QStringList &value
 bool PreferenceStore::remove(const QString &key)
 {
     if (key == TokenKey) {
+        ensureTokenLoaded();
         m_token.reset();
         storeToken(std::nullopt);
         Q_EMIT valueChanged(key);
@@ -340,10 +356,24 @@ bool PreferenceStore::remove(const QString &key)
 void PreferenceStore::loadToken()
 {
     if (m_credentialService.isEmpty()) {
+        m_tokenLoaded = true;
         return;
     }
-    const CredentialStore credentials(m_credentialService);
-    const auto result = credentials.readBlocking(TokenKey);
+    // The credential store answers over D-Bus (or the Windows credential API); its first
+    // answer is awaited in the background so the window's first frame does not wait for it.
+    // Nobody reads the token that early; a read that comes first waits for the answer.
+    QPointer<PreferenceStore> self(this);
+    readTokenInBackground(self, CredentialStore(m_credentialService), [self](CredentialStore::ReadResult result) {
+        if (self->m_tokenLoaded) {
+            return; // a write or removal already decided the token
+        }
+        self->applyTokenRead(result);
+    });
+}
+
+void PreferenceStore::applyTokenRead(const CredentialStore::ReadResult &result)
+{
+    m_tokenLoaded = true;
     switch (result.status) {
     case CredentialStore::Status::Ok:
         m_token = result.value;
@@ -356,6 +386,21 @@ void PreferenceStore::loadToken()
         m_credentialsAvailable = false;
         Diagnostics::line(u"DEBUG: 系统凭据存储不可用，登录状态只保留到本次运行结束"_s);
         break;
+    }
+    Q_EMIT tokenLoaded();
+}
+
+void PreferenceStore::ensureTokenLoaded() const
+{
+    if (m_tokenLoaded) {
+        return;
+    }
+    QEventLoop loop;
+    connect(this, &PreferenceStore::tokenLoaded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(6000, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!m_tokenLoaded) {
+        const_cast<PreferenceStore *>(this)->applyTokenRead({CredentialStore::Status::Unavailable, {}});
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "credentialstore.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class CredentialStore;
 
 // The result of reading one key: a missing key is distinct from every value, and a key that
 // holds another type is an error the caller sees (valueOr() then also falls back, but the
@@ -98,7 +99,11 @@ public:
 
     [[nodiscard]] QString filePath() const { return m_filePath; }
     // Whether the token is kept by the operating system (false: memory only for this run).
-    [[nodiscard]] bool credentialStoreAvailable() const { return m_credentialsAvailable; }
+    [[nodiscard]] bool credentialStoreAvailable() const
+    {
+        ensureTokenLoaded();
+        return m_credentialsAvailable;
+    }
     // Resolves once the pending credential writes have been handed to the credential store.
     void waitForCredentialWrites();
 
@@ -106,6 +111,7 @@ public:
 
 Q_SIGNALS:
     void valueChanged(const QString &key);
+    void tokenLoaded();
 
 private:
     struct Entry {
@@ -121,6 +127,8 @@ private:
     template<typename T>
     PrefValue<T> read(const QString &key, Type type) const;
     void loadToken();
+    void applyTokenRead(const CredentialStore::ReadResult &result);
+    void ensureTokenLoaded() const;
     void storeToken(const std::optional<QString> &token);
 
     QString m_filePath;
@@ -129,5 +137,6 @@ private:
     QHash<QString, Entry> m_values;
     std::optional<QString> m_token;
     bool m_credentialsAvailable = false;
+    bool m_tokenLoaded = false;
     int m_pendingCredentialWrites = 0;
 };

@@ -5,7 +5,7 @@ import Lumora
 // An empty page with a title and a back button, for a route whose screen is not built yet.
 Page {
     id: page
-    property string title
+    property string pageTitle
     background: Rectangle {
         color: "#0D1421"
     }
@@ -25,7 +25,7 @@ Page {
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
-                text: page.title
+                text: page.pageTitle
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
                 color: ThemeManager.currentTheme.appBarForeground

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QUrl>
+#include <QVariantMap>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+// The start-up steps of the program, shared by the program, the screen tool and the
+// start-up benchmark so that all three measure and show the same thing.
+namespace Startup
+{
+// Application names, the single en-US locale, the Material style and the bundled icon font.
+// Call right after the QGuiApplication exists.
+void configureApplication();
+
+// Opens the preference store and the theme manager before any screen exists.
+void openSharedState();
+
+// Loads the main window into engine; initialProperties may set "startUrl" to open another
+// first screen. Returns nullptr when the window could not be created.
+QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QVariantMap &initialProperties = {});
+
+// Size 1600 x 1000, centred on the display under the pointer, minimum 1200 x 800, then
+// shown, raised and given the keyboard focus.
+void showMainWindow(QQuickWindow *window);
+}
