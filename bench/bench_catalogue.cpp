@@ -14,6 +14,7 @@
 #include <QCoroNetworkReply>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,7 +22,7 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 
-#include <httplib.h>
+#include "localservice.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,8 +40,9 @@ const QStringList Codes{u"action"_s, u"adventure"_s, u"puzzle"_s, u"strategy"_s,
                         u"casual"_s, u"rpg"_s,       u"shooter"_s, u"simulation"_s, u"legend"_s};
 const QStringList Words{u"星辰"_s, u"远征"_s, u"幻境"_s, u"王国"_s, u"传说"_s, u"赛道"_s, u"迷宫"_s, u"战舰"_s, u"Dragon"_s, u"Quest"_s, u"Pixel"_s, u"Legend"_s};
 
-// A catalogue shaped like the real one: every field present, text lists and a per-platform map.
-QByteArray makeCatalogue()
+// A seed file shaped like the real catalogue: every field present, text lists and a per-platform
+// map.
+QByteArray makeSeed()
 {
     QJsonArray games;
     for (int i = 0; i < GameCount; ++i) {
@@ -72,7 +74,7 @@ QByteArray makeCatalogue()
         };
         games.append(game);
     }
-    return QJsonDocument(QJsonObject{{u"success"_s, true}, {u"data"_s, games}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(games).toJson(QJsonDocument::Compact);
 }
 
 size_t heapBytes()
@@ -117,18 +119,27 @@ int main(int argc, char **argv)
     QTemporaryDir state;
     qputenv("LUMORA_STATE_DIR", state.path().toUtf8());
 
-    const QByteArray catalogue = makeCatalogue();
-    // Served uncompressed ("; charset" keeps httplib from compressing), so the figures are
-    // about the client, not about the server's compressor on the same cores.
-    httplib::Server server;
-    const std::string body = catalogue.toStdString();
-    server.Get("/api/v1/games", [&body](const httplib::Request &, httplib::Response &response) { response.set_content(body, "application/json; charset=utf-8"); });
-    server.Get("/api/v1/games/search", [](const httplib::Request &, httplib::Response &response) { response.status = 500; });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serverThread([&server] { server.listen_after_bind(); });
-    AppSettings::setApiBaseForTesting(u"http://127.0.0.1:%1/api/v1"_s.arg(port));
+    QFile seed(state.filePath(u"games.json"_s));
+    if (!seed.open(QIODevice::WriteOnly) || seed.write(makeSeed()) < 0) {
+        std::printf("cannot write the seed file\n");
+        return 1;
+    }
+    seed.close();
+    LocalService::Options options;
+    options.gamesFile = seed.fileName().toStdString();
+    LocalService service(options);
+    if (service.start() < 0) {
+        std::printf("the local service did not start\n");
+        return 1;
+    }
+    AppSettings::setApiBaseForTesting(QString::fromStdString(service.apiBase()));
 
-    std::printf("Catalogue of %d games, %.1f MB of JSON, median of %d runs\n\n", GameCount, catalogue.size() / 1e6, Runs);
+    // The bytes the service sends for "/games", for the measurements in memory.
+    QNetworkAccessManager plain;
+    const QUrl url(AppSettings::apiBase() + u"/games"_s);
+    const QByteArray catalogue = QCoro::waitFor(fetchBytes(&plain, url));
+
+    std::printf("Catalogue of %d games from the local service, %.1f MB of JSON, median of %d runs\n\n", GameCount, catalogue.size() / 1e6, Runs);
 
     // 1. Parsing alone versus parsing and building the records, from the same bytes in memory.
     QList<double> parseTimes;
@@ -179,9 +190,7 @@ int main(int argc, char **argv)
     QList<double> fetchParseTimes;
     QList<double> clientTimes;
     QList<double> serviceTimes;
-    GameService service;
-    QNetworkAccessManager plain;
-    const QUrl url(AppSettings::apiBase() + u"/games"_s);
+    GameService games;
     for (int run = 0; run < Runs; ++run) {
         fetchParseTimes.append(timeMs([&] {
             const QByteArray bytes = QCoro::waitFor(fetchBytes(&plain, url));
@@ -192,8 +201,8 @@ int main(int argc, char **argv)
             }
         }));
         clientTimes.append(timeMs([&] { QCoro::waitFor(ApiClient::instance()->get(u"/games"_s)); }));
-        serviceTimes.append(timeMs([&] { QCoro::waitFor(service.loadGames()); }));
-        if (service.games().size() != GameCount) {
+        serviceTimes.append(timeMs([&] { QCoro::waitFor(games.loadGames()); }));
+        if (games.games().size() != GameCount) {
             std::printf("the service did not load the catalogue\n");
             return 1;
         }
@@ -207,36 +216,36 @@ int main(int argc, char **argv)
 
     // 4. One keystroke of the local filter over the loaded catalogue.
     std::printf("\nLocal filter, one pass over %d games (target < 5 ms)\n", GameCount);
-    QCoro::waitFor(service.filterByCategory(QString()));
-    const auto pass = [&service, parse](const QString &query, const char *what) {
-        QCoro::waitFor(service.searchGames(query)); // the server fails: the service filters locally
+    QCoro::waitFor(games.filterByCategory(QString()));
+    const auto pass = [&games, parse](const QString &query, const char *what) {
+        // Sets the search text (the service answers it too; only the local pass is timed).
+        QCoro::waitFor(games.searchGames(query));
         QList<double> times;
         qsizetype hits = 0;
         for (int run = 0; run < 21; ++run) {
-            times.append(timeMs([&] { hits = service.filterGamesLocally().size(); }));
+            times.append(timeMs([&] { hits = games.filterGamesLocally().size(); }));
         }
         line(what, median(times), "ms", u"%1 hits (bare parse: %2 ms)"_s.arg(hits).arg(parse, 0, 'f', 2));
     };
     pass(u"d"_s, "first keystroke \"d\" (many hits)");
     pass(u"星"_s, "first keystroke \"星\"");
     pass(u"zzq"_s, "a text nothing contains (no hits, full scan)");
-    QCoro::waitFor(service.filterByCategory(u"rpg"_s));
+    QCoro::waitFor(games.filterByCategory(u"rpg"_s));
     pass(u"q"_s, "\"q\" with the category rpg active");
 
     // A scan with no copying and no lower-casing, the least any filter can do.
-    const QList<Game> &games = service.games();
+    const QList<Game> &loaded = games.games();
     QList<double> scanTimes;
     qsizetype scanHits = 0;
     for (int run = 0; run < 21; ++run) {
         scanTimes.append(timeMs([&] {
-            scanHits = std::count_if(games.cbegin(), games.cend(), [](const Game &game) { return game.name.contains(u"d"_s, Qt::CaseInsensitive); });
+            scanHits = std::count_if(loaded.cbegin(), loaded.cend(), [](const Game &game) { return game.name.contains(u"d"_s, Qt::CaseInsensitive); });
         }));
     }
     line("baseline: names only, case-insensitive contains", median(scanTimes), "ms", u"%1 hits"_s.arg(scanHits));
 
     ApiClient::instance()->network()->clearConnectionCache();
     plain.clearConnectionCache();
-    server.stop();
-    serverThread.join();
+    service.stop();
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "apiclient.h"
 #include "appsettings.h"
 #include "preferencestore.h"
+#include "localservice.h"
+#include "testcertificates.h"
 #include "testenv.h"
 
 #include <QCoroTask>
@@ -8,7 +10,6 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QNetworkAccessManager>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -492,47 +493,34 @@ private Q_SLOTS:
         QVERIFY(elsewhere.seen().empty());
     }
 
-    // HTTPS end to end with a service whose CA is the one extra certificate; without it the
-    // same service is refused.
+    // HTTPS end to end with the local service, whose CA is the one extra certificate; without
+    // it the same service is refused.
     void httpsWithTheExtraCa()
     {
         QTemporaryDir dir;
-        const auto path = [&dir](const char *name) { return dir.filePath(QLatin1StringView(name)); };
-        const auto openssl = [&dir](const QStringList &arguments) {
-            QProcess process;
-            process.setWorkingDirectory(dir.path());
-            process.start(u"openssl"_s, arguments);
-            return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-        };
-        const QStringList ec{u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s};
-        QFile ext(path("ext.cnf"));
-        QVERIFY(ext.open(QIODevice::WriteOnly));
-        ext.write("subjectAltName=IP:127.0.0.1\n");
-        ext.close();
-        if (!openssl(QStringList{u"req"_s, u"-x509"_s} + ec + QStringList{u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=Lumora Test CA"_s})) {
-            QSKIP("the openssl command is not available");
-        }
-        QVERIFY(openssl(QStringList{u"req"_s} + ec + QStringList{u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s, u"-subj"_s, u"/CN=127.0.0.1"_s}));
-        QVERIFY(openssl({u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s, u"ca.key"_s, u"-CAcreateserial"_s, u"-out"_s,
-                         u"server.pem"_s, u"-days"_s, u"2"_s, u"-extfile"_s, u"ext.cnf"_s}));
-
+        const TestCertificates certificates = makeTestCertificates(dir.path().toStdString());
+        QVERIFY(!certificates.caFile.empty());
         TestEnv env;
-        TinyServer server(std::make_unique<httplib::SSLServer>(path("server.pem").toLocal8Bit().constData(), path("server.key").toLocal8Bit().constData()));
-        server.routes().Get("/api/v1/games", [](const httplib::Request &, httplib::Response &response) {
-            response.set_content(R"({"success":true,"data":[]})", "application/json");
-        });
-        AppSettings::setApiBaseForTesting(server.start(u"https"_s));
+        LocalService::Options options;
+        options.certFile = certificates.certFile;
+        options.keyFile = certificates.keyFile;
+        LocalService service(options);
+        QVERIFY(service.start() > 0);
+        AppSettings::setApiBaseForTesting(QString::fromStdString(service.apiBase()));
+        QVERIFY(AppSettings::apiBase().startsWith(u"https://"_s));
 
         const ApiResponse untrusted = QCoro::waitFor(ApiClient::instance()->get(u"/games"_s));
         QVERIFY(untrusted.networkError);
 
         // Qt keeps a connection's TLS settings while it caches the connection.
         ApiClient::instance()->network()->clearConnectionCache();
-        qputenv("LUMORA_EXTRA_CA_CERT", path("ca.pem").toLocal8Bit());
+        qputenv("LUMORA_EXTRA_CA_CERT", QByteArray::fromStdString(certificates.caFile));
         const ApiResponse trusted = QCoro::waitFor(ApiClient::instance()->get(u"/games"_s));
         qunsetenv("LUMORA_EXTRA_CA_CERT");
+        ApiClient::instance()->network()->clearConnectionCache();
         QVERIFY2(trusted.isOk(), qPrintable(trusted.errorText));
         QVERIFY(trusted.succeeded());
+        QVERIFY(!trusted.value("data"_L1).toArray().isEmpty());
     }
 };
 

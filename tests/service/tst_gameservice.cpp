@@ -413,6 +413,34 @@ private Q_SLOTS:
         QCOMPARE(server.seen().size(), size_t(token.isValid() ? 1 : 0));
     }
 
+    // The real catalogue reads whole, and the service's rules hold against it.
+    void againstTheLocalService()
+    {
+        TestEnv env;
+        env.startService();
+        GameService service;
+
+        QCoro::waitFor(service.loadGames());
+        QVERIFY(service.games().size() >= 60);
+        QVERIFY(!service.featuredGames().isEmpty());
+        QCOMPARE(service.filteredGames().size(), service.games().size());
+
+        QCoro::waitFor(service.filterByCategory(u"education"_s));
+        QVERIFY(service.filteredGames().isEmpty());
+        QCoro::waitFor(service.filterByCategory(u"rpg"_s));
+        QVERIFY(!service.filteredGames().isEmpty());
+
+        QCoro::waitFor(service.searchGames(u"ZZZ-NO-SUCH-GAME"_s));
+        QCOMPARE(service.searchQuery(), u"zzz-no-such-game"_s);
+        QVERIFY(service.filteredGames().isEmpty());
+
+        const qint64 id = service.games().first().id;
+        QCOMPARE(QCoro::waitFor(service.downloadGame(id)).value(u"code"_s), QVariant(u"LOGIN_REQUIRED"_s));
+        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, QString());
+        QCOMPARE(QCoro::waitFor(service.downloadGame(id)).value(u"code"_s), QVariant(u"LOGIN_REQUIRED"_s));
+        ApiClient::instance()->network()->clearConnectionCache();
+    }
+
     // The stored empty token is sent as it is ("Bearer " on the wire; the header parser here
     // trims the blank), never replaced by a not-signed-in result.
     void emptyTokenIsSent()
