@@ -2,6 +2,7 @@
 #include "navigation.h"
 #include "startup.h"
 #include "testenv.h"
+#include "thememanager.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -127,6 +128,24 @@ private Q_SLOTS:
         Navigation::instance()->pop();
         QTRY_VERIFY(done);
         QVERIFY(!result.isValid() || result.isNull());
+    }
+
+    void themeChangeKeepsTheOpenScreens()
+    {
+        TestEnv env;
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s)}});
+        QVERIFY(window);
+        window->show();
+        QTRY_VERIFY(currentScreen(window));
+        Navigation::instance()->push(u"PlaceholderPage"_s, {{u"pageTitle"_s, u"详情"_s}});
+        QTRY_COMPARE(Navigation::instance()->depth(), 2);
+        QQuickItem *pushed = currentScreen(window);
+
+        ThemeManager::instance()->setLightTheme();
+        QTRY_COMPARE(window->color(), QColor(0xF8F9FC));
+        QCOMPARE(Navigation::instance()->depth(), 2);
+        QCOMPARE(currentScreen(window), pushed);
     }
 
     void clearAndOpenLeavesNothingToGoBackTo()

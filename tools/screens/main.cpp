@@ -8,6 +8,8 @@
 //   // delay: 2500            milliseconds after the window shows before the picture
 //   // pref: KEY=TYPE:VALUE   a stored preference before the screen opens (TYPE: text, bool, int, double, list)
 //   // light: true            the light theme
+//   // signin: PHONE          signed in as PHONE through the local service (token and account stored)
+//   // realname: NAME ID      then verified with this legal name and identity number
 // The scene's root object is pushed as the first screen of the real window.
 #include "appsettings.h"
 #include "localservice.h"
@@ -21,7 +23,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -40,7 +48,53 @@ struct Scene {
     int delayMs = 1500;
     QStringList prefs;
     bool light = false;
+    QString signinPhone;
+    QString realName;
+    QString idNumber;
 };
+
+// One blocking request to the local service; the scene is prepared before any window exists.
+QJsonObject request(QNetworkAccessManager &nam, const QString &method, const QString &url, const QJsonObject &body, const QString &token)
+{
+    QNetworkRequest req{QUrl(url)};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    if (!token.isEmpty()) {
+        req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    }
+    QNetworkReply *reply = method == u"GET"_s ? nam.get(req) : nam.post(req, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return answer;
+}
+
+bool signIn(LocalService &service, const Scene &scene)
+{
+    QNetworkAccessManager nam;
+    const QString base = QString::fromStdString(service.apiBase());
+    request(nam, u"POST"_s, base + u"/auth/send-code"_s, {{u"phone"_s, scene.signinPhone}, {u"type"_s, u"login"_s}}, {});
+    const QString code = QString::fromStdString(service.lastSmsCode(scene.signinPhone.toStdString()));
+    QJsonObject login = request(nam, u"POST"_s, base + u"/auth/phone-login"_s, {{u"phone"_s, scene.signinPhone}, {u"code"_s, code}}, {});
+    const QString token = login.value(u"token"_s).toString();
+    if (token.isEmpty()) {
+        std::fprintf(stderr, "sign-in for the scene failed\n");
+        return false;
+    }
+    QJsonObject user = login.value(u"user"_s).toObject();
+    if (!scene.idNumber.isEmpty()) {
+        request(nam, u"POST"_s, base + u"/realname/verify"_s, {{u"realName"_s, scene.realName}, {u"idNumber"_s, scene.idNumber}}, token);
+        const QJsonObject me = request(nam, u"GET"_s, base + u"/auth/me"_s, {}, token);
+        if (me.value(u"user"_s).isObject()) {
+            user = me.value(u"user"_s).toObject();
+        }
+    }
+    PreferenceStore *store = PreferenceStore::instance();
+    store->setString(PreferenceStore::TokenKey, token);
+    store->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)));
+    return true;
+}
 
 Scene readScene(const QString &name)
 {
@@ -73,6 +127,14 @@ Scene readScene(const QString &name)
             scene.prefs.append(value);
         } else if (key == u"light"_s) {
             scene.light = value == u"true"_s;
+        } else if (key == u"signin"_s) {
+            scene.signinPhone = value;
+        } else if (key == u"realname"_s) {
+            const QStringList parts = value.split(u' ', Qt::SkipEmptyParts);
+            if (parts.size() == 2) {
+                scene.realName = parts[0];
+                scene.idNumber = parts[1];
+            }
         }
     }
     return scene;
@@ -128,6 +190,9 @@ int renderScene(const QString &name, const QString &outDir)
     }
     if (scene.light) {
         PreferenceStore::instance()->setBool(u"app_theme"_s, false);
+    }
+    if (!scene.signinPhone.isEmpty() && !signIn(service, scene)) {
+        return 1;
     }
     ThemeManager::instance();
 
