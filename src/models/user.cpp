@@ -6,6 +6,8 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -44,10 +46,13 @@ bool readBool(const QJsonValue &value, bool &out)
 
 // A JSON integer: the parser keeps numbers written without a fraction or exponent as exact
 // 64-bit integers, so 2.0 and 1e3 stay doubles and are refused here.
-bool readInteger(const QJsonValue &value, qint64 &out)
+bool readInteger(const QJsonValue &value, qint64 &out, bool writtenAsFraction)
 {
     if (isAbsent(value)) {
         return true;
+    }
+    if (writtenAsFraction) {
+        return false;
     }
     const QCborValue number = QCborValue::fromJsonValue(value);
     if (!number.isInteger()) {
@@ -168,12 +173,15 @@ QString PreciseDateTime::toString() const
     return text;
 }
 
-std::optional<User> User::fromJson(const QJsonObject &json)
+std::optional<User> User::fromJson(const QJsonObject &json, const QSet<QString> &fractionKeys)
 {
     User user;
     const QDateTime now = QDateTime::currentDateTime();
     const auto v = [&json](QLatin1StringView key) { return json.value(key); };
-    const bool ok = readInteger(v("id"_L1), user.id) //
+    const auto readInt = [&json, &fractionKeys](QLatin1StringView key, qint64 &out) {
+        return readInteger(json.value(key), out, fractionKeys.contains(key));
+    };
+    const bool ok = readInt("id"_L1, user.id) //
         && readText(v("username"_L1), user.username) //
         && readText(v("phone"_L1), user.phone) //
         && readText(v("email"_L1), user.email) //
@@ -190,15 +198,15 @@ std::optional<User> User::fromJson(const QJsonObject &json)
         && readOptionalDate(v("bannedAt"_L1), user.bannedAt) //
         && readText(v("banReason"_L1), user.banReason) //
         && readBool(v("isVip"_L1), user.isVip) //
-        && readInteger(v("vipLevel"_L1), user.vipLevel) //
+        && readInt("vipLevel"_L1, user.vipLevel) //
         && readOptionalDate(v("vipExpiry"_L1), user.vipExpiry) //
         && readOptionalDate(v("vipStarted"_L1), user.vipStarted) //
         && readText(v("vipType"_L1), user.vipType) //
         && readText(v("vipNote"_L1), user.vipNote) //
-        && readInteger(v("lumoraCoins"_L1), user.lumoraCoins) //
-        && readInteger(v("points"_L1), user.points) //
+        && readInt("lumoraCoins"_L1, user.lumoraCoins) //
+        && readInt("points"_L1, user.points) //
         && readOptionalDate(v("lastLogin"_L1), user.lastLogin) //
-        && readInteger(v("loginCount"_L1), user.loginCount) //
+        && readInt("loginCount"_L1, user.loginCount) //
         && readText(v("lastIp"_L1), user.lastIp) //
         && readDate(v("createdAt"_L1), user.createdAt, now) //
         && readDate(v("updatedAt"_L1), user.updatedAt, now) //
@@ -218,7 +226,128 @@ std::optional<User> User::fromJsonText(const QByteArray &text)
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         return std::nullopt;
     }
-    return fromJson(document.object());
+    return fromJson(document.object(), fractionKeys(text));
+}
+
+namespace
+{
+// Walks JSON text that Qt has already accepted, noting how numbers were written.
+class FractionScanner
+{
+public:
+    FractionScanner(const QByteArray &json, const QString &member)
+        : m_p(json.constData())
+        , m_end(json.constData() + json.size())
+        , m_member(member)
+    {
+    }
+
+    QSet<QString> run()
+    {
+        value(0, m_member.isEmpty());
+        return m_keys;
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r')) {
+            ++m_p;
+        }
+    }
+
+    QString string()
+    {
+        ++m_p; // the opening quote
+        const char *start = m_p;
+        bool escaped = false;
+        bool hasEscapes = false;
+        while (m_p < m_end) {
+            if (escaped) {
+                escaped = false;
+            } else if (*m_p == '\\') {
+                escaped = hasEscapes = true;
+            } else if (*m_p == '"') {
+                break;
+            }
+            ++m_p;
+        }
+        const QByteArray raw(start, m_p - start);
+        ++m_p;
+        if (!hasEscapes) {
+            return QString::fromUtf8(raw);
+        }
+        return QJsonDocument::fromJson("[\"" + raw + "\"]").array().at(0).toString();
+    }
+
+    // Reads one value; true when it is a number written with a fraction or an exponent.
+    // collect: the value is the object whose keys are wanted.
+    bool value(int depth, bool collect)
+    {
+        skipBlanks();
+        if (m_p >= m_end) {
+            return false;
+        }
+        if (*m_p == '{') {
+            ++m_p;
+            while (true) {
+                skipBlanks();
+                if (m_p >= m_end || *m_p == '}') {
+                    ++m_p;
+                    return false;
+                }
+                if (*m_p == ',') {
+                    ++m_p;
+                    continue;
+                }
+                const QString key = string();
+                skipBlanks();
+                ++m_p; // the colon
+                const bool intoMember = depth == 0 && !m_member.isEmpty() && key == m_member;
+                if (value(depth + 1, intoMember) && collect) {
+                    m_keys.insert(key);
+                }
+            }
+        }
+        if (*m_p == '[') {
+            ++m_p;
+            while (true) {
+                skipBlanks();
+                if (m_p >= m_end || *m_p == ']') {
+                    ++m_p;
+                    return false;
+                }
+                if (*m_p == ',') {
+                    ++m_p;
+                    continue;
+                }
+                value(depth + 1, false);
+            }
+        }
+        if (*m_p == '"') {
+            string();
+            return false;
+        }
+        // A number, or one of true, false and null (whose letters include an "e").
+        const bool number = *m_p == '-' || (*m_p >= '0' && *m_p <= '9');
+        bool fraction = false;
+        while (m_p < m_end && !std::strchr(",}] \t\r\n", *m_p)) {
+            fraction = fraction || *m_p == '.' || *m_p == 'e' || *m_p == 'E';
+            ++m_p;
+        }
+        return number && fraction;
+    }
+
+    const char *m_p;
+    const char *m_end;
+    QString m_member;
+    QSet<QString> m_keys;
+};
+}
+
+QSet<QString> User::fractionKeys(const QByteArray &json, const QString &member)
+{
+    return FractionScanner(json, member).run();
 }
 
 namespace

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -109,9 +110,18 @@ public:
     // Missing keys and nulls take the defaults; a value of another JSON type (a number as
     // text, a fraction for an integer, a date that does not parse) makes the whole record
     // unreadable. createdAt and updatedAt default to the moment of reading.
-    [[nodiscard]] static std::optional<User> fromJson(const QJsonObject &json);
+    //
+    // Qt's JSON reader turns 2.0 into the integer 2, so a QJsonObject alone cannot tell a
+    // fraction from an integer: fractionKeys names the keys whose numbers the text wrote with a
+    // fraction or an exponent (see fractionKeys()), and those are refused where an integer is
+    // expected.
+    [[nodiscard]] static std::optional<User> fromJson(const QJsonObject &json, const QSet<QString> &fractionKeys = {});
     // Decodes JSON text first; none when it is not an object or the object is unreadable.
     [[nodiscard]] static std::optional<User> fromJsonText(const QByteArray &text);
+    // The keys of an object in valid JSON text whose values are numbers written with a
+    // fraction or an exponent: the top-level object's, or, when member is given, those of the
+    // object under that key of the top-level object (an answer's "user").
+    [[nodiscard]] static QSet<QString> fractionKeys(const QByteArray &json, const QString &member = {});
 
     // All 32 keys. A QJsonObject sorts its keys; toJsonText() writes them in field order.
     [[nodiscard]] QJsonObject toJson() const;

@@ -17,17 +17,18 @@ QJsonObject object(const char *json)
 // included.
 QJsonObject fullRecord()
 {
-    return object(R"({
-        "id": 9007199254740993, "username": "alice", "phone": "13800138000", "email": "a@example.com",
-        "avatar": "/uploads/avatars/1.png", "nickname": "小爱", "realName": "张*", "idNumber": "110***********1234",
-        "gender": "female", "birthday": "2000-02-29T00:00:00.000", "bio": "hello", "role": "admin",
-        "isActive": false, "isBanned": true, "bannedAt": "2024-01-02T03:04:05.678901Z", "banReason": "spam",
-        "isVip": true, "vipLevel": 4, "vipExpiry": "2999-12-31T23:59:59.999Z", "vipStarted": "2024-05-06T07:08:09.010",
-        "vipType": "invite", "vipNote": "note", "lumoraCoins": 120, "points": -3,
-        "lastLogin": "2024-06-01 12:00:00.000001+08:00", "loginCount": 7, "lastIp": "127.0.0.1",
-        "createdAt": "2023-01-01T00:00:00.000Z", "updatedAt": "2023-01-02T00:00:00.500250",
-        "isRealNameVerified": true, "realNameVerifiedAt": "2024-02-02T02:02:02.002Z", "isAdult": false
-    })");
+    return object(
+        "{ "
+        "\"id\": 9007199254740993, \"username\": \"alice\", \"phone\": \"13800138000\", \"email\": \"a@example.com\", "
+        "\"avatar\": \"/uploads/avatars/1.png\", \"nickname\": \"小爱\", \"realName\": \"张*\", \"idNumber\": \"110***********1234\", "
+        "\"gender\": \"female\", \"birthday\": \"2000-02-29T00:00:00.000\", \"bio\": \"hello\", \"role\": \"admin\", "
+        "\"isActive\": false, \"isBanned\": true, \"bannedAt\": \"2024-01-02T03:04:05.678901Z\", \"banReason\": \"spam\", "
+        "\"isVip\": true, \"vipLevel\": 4, \"vipExpiry\": \"2999-12-31T23:59:59.999Z\", \"vipStarted\": \"2024-05-06T07:08:09.010\", "
+        "\"vipType\": \"invite\", \"vipNote\": \"note\", \"lumoraCoins\": 120, \"points\": -3, "
+        "\"lastLogin\": \"2024-06-01 12:00:00.000001+08:00\", \"loginCount\": 7, \"lastIp\": \"127.0.0.1\", "
+        "\"createdAt\": \"2023-01-01T00:00:00.000Z\", \"updatedAt\": \"2023-01-02T00:00:00.500250\", "
+        "\"isRealNameVerified\": true, \"realNameVerifiedAt\": \"2024-02-02T02:02:02.002Z\", \"isAdult\": false "
+        "}");
 }
 }
 
@@ -40,7 +41,7 @@ private Q_SLOTS:
     {
         TestEnv env;
         const QDateTime before = QDateTime::currentDateTime();
-        const std::optional<User> user = User::fromJson(object(R"({"phone": null})"));
+        const std::optional<User> user = User::fromJson(object("{\"phone\": null}"));
         const QDateTime after = QDateTime::currentDateTime();
         QVERIFY(user);
         QCOMPARE(user->id, 0);
@@ -61,23 +62,34 @@ private Q_SLOTS:
     void wrongTypeFailsTheWholeParse_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::addRow("id as text") << QByteArray(R"({"id": "12"})");
-        QTest::addRow("level as fraction") << QByteArray(R"({"vipLevel": 2.0})");
-        QTest::addRow("coins with exponent") << QByteArray(R"({"lumoraCoins": 1e3})");
-        QTest::addRow("id beyond 64 bits") << QByteArray(R"({"id": 18446744073709551616})");
-        QTest::addRow("phone as number") << QByteArray(R"({"phone": 13800138000})");
-        QTest::addRow("flag as text") << QByteArray(R"({"isVip": "true"})");
-        QTest::addRow("date as number") << QByteArray(R"({"birthday": 946684800})");
-        QTest::addRow("date not parsable") << QByteArray(R"({"vipExpiry": "tomorrow"})");
-        QTest::addRow("no such day") << QByteArray(R"({"createdAt": "2023-02-29T00:00:00"})");
-        QTest::addRow("hour 24") << QByteArray(R"({"lastLogin": "2023-02-01T24:00:00"})");
-        QTest::addRow("nested object") << QByteArray(R"({"username": {"first": "a"}})");
+        QTest::addRow("id as text") << QByteArray("{\"id\": \"12\"}");
+        QTest::addRow("level as fraction") << QByteArray("{\"vipLevel\": 2.0}");
+        QTest::addRow("coins with exponent") << QByteArray("{\"lumoraCoins\": 1e3}");
+        QTest::addRow("id beyond 64 bits") << QByteArray("{\"id\": 18446744073709551616}");
+        QTest::addRow("phone as number") << QByteArray("{\"phone\": 13800138000}");
+        QTest::addRow("flag as text") << QByteArray("{\"isVip\": \"true\"}");
+        QTest::addRow("date as number") << QByteArray("{\"birthday\": 946684800}");
+        QTest::addRow("date not parsable") << QByteArray("{\"vipExpiry\": \"tomorrow\"}");
+        QTest::addRow("no such day") << QByteArray("{\"createdAt\": \"2023-02-29T00:00:00\"}");
+        QTest::addRow("hour 24") << QByteArray("{\"lastLogin\": \"2023-02-01T24:00:00\"}");
+        QTest::addRow("nested object") << QByteArray("{\"username\": {\"first\": \"a\"}}");
     }
 
     void wrongTypeFailsTheWholeParse()
     {
         QFETCH(QByteArray, json);
         QVERIFY(!User::fromJsonText(json));
+    }
+
+    void fractionsAreFoundInTheText()
+    {
+        const QByteArray answer = "{\"success\": true, \"rate\": 1.5, \"user\": {\"vipLevel\": 2.0, \"id\": 3, \"note\": \"a,b}\\\"2.5\", "
+                                  "\"lumora\\u0043oins\": 1E2, \"inner\": {\"points\": 4.5}, \"list\": [1.5, {\"loginCount\": 2e1}]}}";
+        QCOMPARE(User::fractionKeys(answer, u"user"_s), QSet<QString>({u"vipLevel"_s, u"lumoraCoins"_s}));
+        QCOMPARE(User::fractionKeys(answer), QSet<QString>({u"rate"_s}));
+        const QJsonObject user = QJsonDocument::fromJson(answer).object().value("user"_L1).toObject();
+        QVERIFY(User::fromJson(user));
+        QVERIFY(!User::fromJson(user, User::fractionKeys(answer, u"user"_s)));
     }
 
     void notAnObjectFails()
@@ -106,7 +118,7 @@ private Q_SLOTS:
 
     void textKeepsTableOrder()
     {
-        const QByteArray text = User::fromJson(object(R"({"id": 3})"))->toJsonText();
+        const QByteArray text = User::fromJson(object("{\"id\": 3}"))->toJsonText();
         const QStringList keys{u"id"_s, u"username"_s, u"phone"_s, u"email"_s, u"avatar"_s, u"nickname"_s, u"realName"_s, u"idNumber"_s,
                                u"gender"_s, u"birthday"_s, u"bio"_s, u"role"_s, u"isActive"_s, u"isBanned"_s, u"bannedAt"_s, u"banReason"_s,
                                u"isVip"_s, u"vipLevel"_s, u"vipExpiry"_s, u"vipStarted"_s, u"vipType"_s, u"vipNote"_s, u"lumoraCoins"_s,
@@ -118,8 +130,8 @@ private Q_SLOTS:
             QVERIFY2(found >= at, qPrintable(key));
             at = found;
         }
-        QVERIFY(text.startsWith(R"({"id":3,"username":"",)"));
-        QVERIFY(text.contains(R"("birthday":null,)"));
+        QVERIFY(text.startsWith("{\"id\":3,\"username\":\"\","));
+        QVERIFY(text.contains("\"birthday\":null,"));
         QCOMPARE(QJsonDocument::fromJson(text).object().size(), 32);
     }
 
@@ -174,12 +186,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("active");
         const QByteArray past = QDateTime::currentDateTimeUtc().addSecs(-1).toString(Qt::ISODateWithMs).toUtf8();
         const QByteArray future = QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODateWithMs).toUtf8();
-        QTest::addRow("permanent level 3") << QByteArray(R"({"isVip": true, "vipLevel": 3})") << u"VIP3"_s << true;
-        QTest::addRow("level 0") << QByteArray(R"({"isVip": true, "vipLevel": 0})") << u"VIP"_s << true;
-        QTest::addRow("negative level") << QByteArray(R"({"isVip": true, "vipLevel": -2})") << u"VIP"_s << true;
-        QTest::addRow("expired a second ago") << QByteArray(R"({"isVip": true, "vipLevel": 3, "vipExpiry": ")" + past + "\"}") << QString() << false;
-        QTest::addRow("expires in an hour") << QByteArray(R"({"isVip": true, "vipLevel": 1, "vipExpiry": ")" + future + "\"}") << u"VIP1"_s << true;
-        QTest::addRow("not vip") << QByteArray(R"({"isVip": false, "vipLevel": 5})") << QString() << false;
+        QTest::addRow("permanent level 3") << QByteArray("{\"isVip\": true, \"vipLevel\": 3}") << u"VIP3"_s << true;
+        QTest::addRow("level 0") << QByteArray("{\"isVip\": true, \"vipLevel\": 0}") << u"VIP"_s << true;
+        QTest::addRow("negative level") << QByteArray("{\"isVip\": true, \"vipLevel\": -2}") << u"VIP"_s << true;
+        QTest::addRow("expired a second ago") << QByteArray("{\"isVip\": true, \"vipLevel\": 3, \"vipExpiry\": \"" + past + "\"}") << QString() << false;
+        QTest::addRow("expires in an hour") << QByteArray("{\"isVip\": true, \"vipLevel\": 1, \"vipExpiry\": \"" + future + "\"}") << u"VIP1"_s << true;
+        QTest::addRow("not vip") << QByteArray("{\"isVip\": false, \"vipLevel\": 5}") << QString() << false;
     }
 
     void vipLevelText()
@@ -195,9 +207,9 @@ private Q_SLOTS:
 
     void derivedValues()
     {
-        QCOMPARE(User::fromJson(object(R"({"username": "bob", "nickname": ""})"))->displayName(), u"bob"_s);
-        QCOMPARE(User::fromJson(object(R"({"username": "bob", "nickname": "波波"})"))->displayName(), u"波波"_s);
-        QCOMPARE(User::fromJson(object(R"({"coins": 50, "lumora_coins": 60})"))->lumoraCoins, 0);
+        QCOMPARE(User::fromJson(object("{\"username\": \"bob\", \"nickname\": \"\"}"))->displayName(), u"bob"_s);
+        QCOMPARE(User::fromJson(object("{\"username\": \"bob\", \"nickname\": \"波波\"}"))->displayName(), u"波波"_s);
+        QCOMPARE(User::fromJson(object("{\"coins\": 50, \"lumora_coins\": 60}"))->lumoraCoins, 0);
         const User edited = User::fromJson(fullRecord())->copyWith(u"new bio"_s);
         User expected = *User::fromJson(fullRecord());
         QVERIFY(!(edited == expected));
