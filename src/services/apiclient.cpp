@@ -30,8 +30,13 @@ constexpr qint64 ReadChunkBytes = 1 << 20;
 
 // Errors that mean no complete answer arrived, as opposed to an HTTP status that Qt also
 // reports as an error (201-299 content, 401-499 server).
-bool isTransportError(QNetworkReply::NetworkError error)
+bool isTransportError(QNetworkReply::NetworkError error, int status)
 {
+    // Qt reports an HTTP 400 answer as ProtocolInvalidOperationError, which sits among the
+    // transport errors; it is an answer like any other 4xx.
+    if (error == QNetworkReply::ProtocolInvalidOperationError && status == 400) {
+        return false;
+    }
     const int code = static_cast<int>(error);
     return (code > 0 && code < 200) || (code >= 300 && code < 400);
 }
@@ -131,17 +136,22 @@ QSslConfiguration ApiClient::sslConfiguration()
 
 QCoro::Task<ApiResponse> ApiClient::get(QString path, AuthMode auth, std::chrono::milliseconds totalTimeout)
 {
-    return send(Request{"GET", std::move(path), auth, {}, "application/json", totalTimeout});
+    return send(Request{"GET", std::move(path), auth, {}, "application/json", totalTimeout, {}});
 }
 
 QCoro::Task<ApiResponse> ApiClient::post(QString path, QJsonObject body, AuthMode auth)
 {
-    return send(Request{"POST", std::move(path), auth, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}});
+    return send(Request{"POST", std::move(path), auth, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, {}});
 }
 
 QCoro::Task<ApiResponse> ApiClient::postEmpty(QString path, AuthMode auth)
 {
-    return send(Request{"POST", std::move(path), auth, {}, "application/json", {}});
+    return send(Request{"POST", std::move(path), auth, {}, "application/json", {}, {}});
+}
+
+QCoro::Task<ApiResponse> ApiClient::postEmptyWithToken(QString path, QString bearerToken)
+{
+    return send(Request{"POST", std::move(path), AuthMode::Required, {}, "application/json", {}, std::move(bearerToken)});
 }
 
 QCoro::Task<ApiResponse> ApiClient::putMultipart(QString path, MultipartFile file, AuthMode auth)
@@ -155,7 +165,7 @@ QCoro::Task<ApiResponse> ApiClient::putMultipart(QString path, MultipartFile fil
     body += "Content-Type: " + file.contentType + "\r\n\r\n";
     body += file.content;
     body += "\r\n--" + boundary + "--\r\n";
-    return send(Request{"PUT", std::move(path), auth, std::move(body), "multipart/form-data; boundary=" + boundary, {}});
+    return send(Request{"PUT", std::move(path), auth, std::move(body), "multipart/form-data; boundary=" + boundary, {}, {}});
 }
 
 QCoro::Task<ApiResponse> ApiClient::send(Request request)
@@ -164,7 +174,7 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
     QNetworkRequest networkRequest(url(request.path));
     networkRequest.setRawHeader("Content-Type", request.contentType);
     if (request.auth != AuthMode::None) {
-        if (const std::optional<QString> token = storedToken()) {
+        if (const std::optional<QString> token = request.bearerToken ? request.bearerToken : storedToken()) {
             // A line break in the token would start a header of its own.
             if (token->contains(u'\r') || token->contains(u'\n')) {
                 response.networkError = true;
@@ -266,7 +276,7 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
         response.errorText = u"answer larger than %1 bytes"_s.arg(limit);
         break;
     case Ended::Normally:
-        if (status == 0 || isTransportError(error)) {
+        if (status == 0 || isTransportError(error, status)) {
             response.errorText = errorString;
         }
         break;
