@@ -33,6 +33,11 @@ constexpr qint64 ReadChunkBytes = 1 << 20;
 // error is one of the connection or protocol kind (a body cut short, a failed decompression).
 bool lostAnswer(QNetworkReply::NetworkError error, int status)
 {
+    // Qt reports an HTTP 400 answer as ProtocolInvalidOperationError, which sits among the
+    // transport errors; it is an answer like any other 4xx.
+    if (error == QNetworkReply::ProtocolInvalidOperationError && status == 400) {
+        return false;
+    }
     const int code = static_cast<int>(error);
     if (error == QNetworkReply::NoError) {
         return status == 0;
@@ -135,17 +140,22 @@ QSslConfiguration ApiClient::sslConfiguration()
 
 QCoro::Task<ApiResponse> ApiClient::get(QString path, AuthMode auth, std::chrono::milliseconds totalTimeout)
 {
-    return send(Request{"GET", std::move(path), auth, {}, "application/json", totalTimeout});
+    return send(Request{"GET", std::move(path), auth, {}, "application/json", totalTimeout, {}});
 }
 
 QCoro::Task<ApiResponse> ApiClient::post(QString path, QJsonObject body, AuthMode auth)
 {
-    return send(Request{"POST", std::move(path), auth, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}});
+    return send(Request{"POST", std::move(path), auth, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, {}});
 }
 
 QCoro::Task<ApiResponse> ApiClient::postEmpty(QString path, AuthMode auth)
 {
-    return send(Request{"POST", std::move(path), auth, {}, "application/json", {}});
+    return send(Request{"POST", std::move(path), auth, {}, "application/json", {}, {}});
+}
+
+QCoro::Task<ApiResponse> ApiClient::postEmptyWithToken(QString path, QString bearerToken)
+{
+    return send(Request{"POST", std::move(path), AuthMode::Required, {}, "application/json", {}, std::move(bearerToken)});
 }
 
 QCoro::Task<ApiResponse> ApiClient::putMultipart(QString path, MultipartFile file, AuthMode auth)
@@ -159,7 +169,7 @@ QCoro::Task<ApiResponse> ApiClient::putMultipart(QString path, MultipartFile fil
     body += "Content-Type: " + file.contentType + "\r\n\r\n";
     body += file.content;
     body += "\r\n--" + boundary + "--\r\n";
-    return send(Request{"PUT", std::move(path), auth, std::move(body), "multipart/form-data; boundary=" + boundary, {}});
+    return send(Request{"PUT", std::move(path), auth, std::move(body), "multipart/form-data; boundary=" + boundary, {}, {}});
 }
 
 QCoro::Task<ApiResponse> ApiClient::send(Request request)
@@ -168,7 +178,7 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
     QNetworkRequest networkRequest(url(request.path));
     networkRequest.setRawHeader("Content-Type", request.contentType);
     if (request.auth != AuthMode::None) {
-        if (const std::optional<QString> token = storedToken()) {
+        if (const std::optional<QString> token = request.bearerToken ? request.bearerToken : storedToken()) {
             // A line break in the token would start a header of its own.
             if (token->contains(u'\r') || token->contains(u'\n')) {
                 response.networkError = true;

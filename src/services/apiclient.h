@@ -102,6 +102,9 @@ public:
     QCoro::Task<ApiResponse> post(QString path, QJsonObject body, AuthMode auth = AuthMode::IfSignedIn);
     // POST with an empty body ("no body" endpoints).
     QCoro::Task<ApiResponse> postEmpty(QString path, AuthMode auth = AuthMode::Required);
+    // POST with an empty body and a bearer token the caller holds instead of the stored one:
+    // the short-lived recovery token of a refused sign-in, which is never stored.
+    QCoro::Task<ApiResponse> postEmptyWithToken(QString path, QString bearerToken);
     // PUT of a multipart/form-data body holding one file part, no Content-Type of our own.
     QCoro::Task<ApiResponse> putMultipart(QString path, MultipartFile file, AuthMode auth = AuthMode::Required);
 
@@ -135,6 +138,8 @@ private:
         QByteArray body;
         QByteArray contentType;
         std::chrono::milliseconds totalTimeout{};
+        // Sent instead of the stored token when set.
+        std::optional<QString> bearerToken;
     };
 
     explicit ApiClient(QObject *parent = nullptr);
