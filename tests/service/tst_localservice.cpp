@@ -10,6 +10,9 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -279,9 +282,17 @@ private Q_SLOTS:
         const char *download = "/games/1/download";
         const char *play = "/games/6/play"; // an online game
 
-        auto anonymous = f.post(download, "");
-        QCOMPARE(anonymous->status, 401);
-        QCOMPARE(Fixture::json(anonymous)["code"].toString(), "LOGIN_REQUIRED");
+        // Asked the way the program asks: an empty POST body through Qt's network stack.
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(QString::fromStdString(f.service->apiBase()) + QStringLiteral("/games/1/download")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply *reply = nam.post(request, QByteArray());
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+        QCOMPARE(serverjson::parse(reply->readAll().toStdString()).value_or(Value())["code"].toString(), "LOGIN_REQUIRED");
+        reply->deleteLater();
 
         const std::string token = f.signIn("13700002222");
         for (const char *path : { download, play }) {
