@@ -53,7 +53,6 @@ Page {
         id: figure
         property string value
         property string label
-        Layout.fillWidth: true
         spacing: 4
         Label {
             Layout.alignment: Qt.AlignHCenter
@@ -98,6 +97,43 @@ Page {
                 color: "#B2B9CC"
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    // A button of the link card: filled in the accent colour, or outlined.
+    component CardButton: AbstractButton {
+        id: cardButton
+        property string symbol
+        property bool outlined: false
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        Layout.preferredHeight: 48
+        hoverEnabled: true
+        background: Rectangle {
+            radius: 12
+            color: cardButton.outlined ? (cardButton.hovered ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.12) : "transparent")
+                                       : (cardButton.down ? "#5A4BD6" : (cardButton.hovered ? "#7B6CF0" : "#6C5CE7"))
+            border.width: cardButton.outlined ? 1 : 0
+            border.color: "#6C5CE7"
+        }
+        contentItem: Item {
+            Row {
+                anchors.centerIn: parent
+                spacing: 8
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: cardButton.symbol
+                    size: 20
+                    color: cardButton.outlined ? "#A29BFE" : "white"
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: cardButton.text
+                    color: cardButton.outlined ? "#A29BFE" : "white"
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                }
             }
         }
     }
@@ -214,14 +250,20 @@ Page {
                         Figure {
                             value: page.controller.totalInvitesText
                             label: "总邀请"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
                         }
                         Figure {
                             value: page.controller.completedInvitesText
                             label: "成功邀请"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
                         }
                         Figure {
                             value: page.controller.totalVipDaysText
                             label: "获得VIP天数"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
                         }
                     }
                 }
@@ -234,33 +276,12 @@ Page {
                     symbol: "share"
                     title: "我的邀请链接"
                 }
-                Button {
+                CardButton {
                     objectName: "createButton"
                     visible: !page.controller.hasLink
-                    Layout.fillWidth: true
                     Layout.preferredHeight: 52
-                    highlighted: true
-                    Material.accent: "#6C5CE7"
-                    contentItem: RowLayout {
-                        spacing: 8
-                        Item {
-                            Layout.fillWidth: true
-                        }
-                        MaterialIcon {
-                            name: "add"
-                            size: 22
-                            color: "white"
-                        }
-                        Label {
-                            text: "创建邀请链接"
-                            color: "white"
-                            font.pixelSize: 16
-                            font.weight: Font.DemiBold
-                        }
-                        Item {
-                            Layout.fillWidth: true
-                        }
-                    }
+                    symbol: "add"
+                    text: "创建邀请链接"
                     onClicked: page.controller.createInvitation()
                 }
                 Rectangle {
@@ -299,65 +320,17 @@ Page {
                     visible: page.controller.hasLink
                     Layout.fillWidth: true
                     spacing: 12
-                    Button {
+                    CardButton {
                         objectName: "shareButton"
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 48
-                        highlighted: true
-                        Material.accent: "#6C5CE7"
-                        contentItem: RowLayout {
-                            spacing: 8
-                            Item {
-                                Layout.fillWidth: true
-                            }
-                            MaterialIcon {
-                                name: "share"
-                                size: 20
-                                color: "white"
-                            }
-                            Label {
-                                text: "分享邀请"
-                                color: "white"
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                            }
-                            Item {
-                                Layout.fillWidth: true
-                            }
-                        }
+                        symbol: "share"
+                        text: "分享邀请"
                         onClicked: page.controller.shareInvitation()
                     }
-                    Button {
+                    CardButton {
                         objectName: "renewButton"
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 48
-                        flat: true
-                        background: Rectangle {
-                            radius: 8
-                            color: "transparent"
-                            border.width: 1
-                            border.color: "#6C5CE7"
-                        }
-                        contentItem: RowLayout {
-                            spacing: 8
-                            Item {
-                                Layout.fillWidth: true
-                            }
-                            MaterialIcon {
-                                name: "refresh"
-                                size: 20
-                                color: "#6C5CE7"
-                            }
-                            Label {
-                                text: "生成新链接"
-                                color: "#6C5CE7"
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                            }
-                            Item {
-                                Layout.fillWidth: true
-                            }
-                        }
+                        outlined: true
+                        symbol: "refresh"
+                        text: "生成新链接"
                         onClicked: page.controller.createInvitation()
                     }
                 }

@@ -42,8 +42,8 @@ Page {
             TextArea {
                 id: input
                 anchors.fill: parent
-                anchors.leftMargin: 4
-                anchors.rightMargin: 4
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
                 placeholderText: formField.hint
                 placeholderTextColor: "#B2B9CC"
                 color: "white"
