@@ -49,20 +49,20 @@ Page {
         }
     }
 
-    component Figure: ColumnLayout {
+    component Figure: Column {
         id: figure
         property string value
         property string label
         spacing: 4
         Label {
-            Layout.alignment: Qt.AlignHCenter
+            anchors.horizontalCenter: parent.horizontalCenter
             text: figure.value
             color: "white"
             font.pixelSize: 30
             font.weight: Font.Bold
         }
         Label {
-            Layout.alignment: Qt.AlignHCenter
+            anchors.horizontalCenter: parent.horizontalCenter
             text: figure.label
             color: "white"
             opacity: 0.9
@@ -245,25 +245,23 @@ Page {
                             font.weight: Font.Bold
                         }
                     }
-                    RowLayout {
+                    Row {
+                        id: figures
                         Layout.fillWidth: true
                         Figure {
                             value: page.controller.totalInvitesText
                             label: "总邀请"
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
+                            width: figures.width / 3
                         }
                         Figure {
                             value: page.controller.completedInvitesText
                             label: "成功邀请"
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
+                            width: figures.width / 3
                         }
                         Figure {
                             value: page.controller.totalVipDaysText
                             label: "获得VIP天数"
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
+                            width: figures.width / 3
                         }
                     }
                 }
