@@ -20,7 +20,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcApi, "lumora.api")
+Q_LOGGING_CATEGORY(lcApi, "lumora.api", QtInfoMsg)
 
 namespace
 {
@@ -28,12 +28,16 @@ namespace
 // answer never occupies more than the limit plus this.
 constexpr qint64 ReadChunkBytes = 1 << 20;
 
-// Errors that mean no complete answer arrived, as opposed to an HTTP status that Qt also
-// reports as an error (201-299 content, 401-499 server).
-bool isTransportError(QNetworkReply::NetworkError error)
+// Whether an error means that no complete answer arrived. Qt also reports an HTTP error status
+// as an error (201-299 content, 401-499 server); such an answer did arrive whole, unless the
+// error is one of the connection or protocol kind (a body cut short, a failed decompression).
+bool lostAnswer(QNetworkReply::NetworkError error, int status)
 {
     const int code = static_cast<int>(error);
-    return (code > 0 && code < 200) || (code >= 300 && code < 400);
+    if (error == QNetworkReply::NoError) {
+        return status == 0;
+    }
+    return status < 400 || code < 200 || (code >= 300 && code < 400);
 }
 
 // Quotes, carriage returns and line feeds in a multipart header value are written the way HTML
@@ -175,7 +179,8 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
         }
     }
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    networkRequest.setTransferTimeout(static_cast<int>(m_idleTimeout.count()));
+    const std::chrono::milliseconds idleTimeout = m_idleTimeout;
+    networkRequest.setTransferTimeout(static_cast<int>(idleTimeout.count()));
     networkRequest.setSslConfiguration(sslConfiguration());
 
     QNetworkReply *reply = nullptr;
@@ -194,6 +199,17 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
     enum class Ended { Normally, TimedOut, NotConnected, TooLarge };
     Ended ended = Ended::Normally;
     QByteArray body;
+    // Reads what has arrived straight onto the end of the body, at most one byte past the limit.
+    const auto readAvailable = [reply, &body, limit] {
+        const qint64 wanted = std::min(reply->bytesAvailable(), limit + 1 - body.size());
+        if (wanted <= 0) {
+            return;
+        }
+        const qsizetype start = body.size();
+        body.resize(start + wanted);
+        const qint64 got = reply->read(body.data() + start, wanted);
+        body.resize(start + std::max<qint64>(got, 0));
+    };
     // Every connection below dies with this object, before the locals it refers to.
     QObject guard;
     const auto endEarly = [reply, &ended](Ended why) {
@@ -214,7 +230,8 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
     connect(&connectTimer, &QTimer::timeout, &guard, [&endEarly] { endEarly(Ended::NotConnected); });
-    connectTimer.start(m_connectTimeout);
+    const std::chrono::milliseconds connectTimeout = m_connectTimeout;
+    connectTimer.start(connectTimeout);
     connect(reply, &QNetworkReply::encrypted, &connectTimer, &QTimer::stop);
     connect(reply, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
     connect(reply, &QNetworkReply::uploadProgress, &guard, [&connectTimer](qint64 sent, qint64) {
@@ -227,6 +244,8 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limit) {
             endEarly(Ended::TooLarge);
+        } else if (length.isValid()) {
+            body.reserve(length.toLongLong());
         }
     });
     connect(reply, &QIODevice::readyRead, &guard, [&] {
@@ -234,7 +253,7 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
         if (ended != Ended::Normally) {
             return;
         }
-        body += reply->read(limit + 1 - body.size());
+        readAvailable();
         if (body.size() > limit) {
             body.clear();
             endEarly(Ended::TooLarge);
@@ -243,8 +262,8 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
 
     co_await reply;
 
-    if (ended == Ended::Normally) {
-        body += reply->read(limit + 1 - body.size());
+    if (ended == Ended::Normally && reply->isReadable()) {
+        readAvailable();
         if (body.size() > limit) {
             ended = Ended::TooLarge;
         }
@@ -260,13 +279,16 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
         response.errorText = u"request timed out after %1 ms"_s.arg(request.totalTimeout.count());
         break;
     case Ended::NotConnected:
-        response.errorText = u"no connection within %1 ms"_s.arg(m_connectTimeout.count());
+        response.errorText = u"no connection within %1 ms"_s.arg(connectTimeout.count());
         break;
     case Ended::TooLarge:
         response.errorText = u"answer larger than %1 bytes"_s.arg(limit);
         break;
     case Ended::Normally:
-        if (status == 0 || isTransportError(error)) {
+        if (error == QNetworkReply::OperationCanceledError) {
+            // Only Qt's transfer timer cancels a reply that this client did not abort.
+            response.errorText = u"request timed out: nothing received for %1 ms"_s.arg(idleTimeout.count());
+        } else if (lostAnswer(error, status)) {
             response.errorText = errorString;
         }
         break;

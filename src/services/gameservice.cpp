@@ -7,12 +7,9 @@
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace
 {
-constexpr auto CatalogueTimeout = 10s;
-
 // The catalogue envelope: status 200, `success` true and a `data` list of readable games.
 std::optional<QList<Game>> gamesFrom(const ApiResponse &response)
 {
@@ -76,25 +73,40 @@ QCoro::Task<> GameService::loadGames()
     ++m_requestsInFlight;
     notify();
 
-    const ApiResponse response = co_await ApiClient::instance()->get(u"/games"_s, AuthMode::IfSignedIn, CatalogueTimeout);
+    const ApiResponse response = co_await ApiClient::instance()->get(u"/games"_s, AuthMode::IfSignedIn, m_catalogueTimeout);
     if (!self) {
         co_return;
     }
     --m_requestsInFlight;
     if (load == m_loadGeneration) {
         std::optional<QList<Game>> games = gamesFrom(response);
-        m_games = games.value_or(QList<Game>{});
-        m_featuredGames.clear();
-        for (const Game &game : std::as_const(m_games)) {
-            if (game.isFeatured) {
-                m_featuredGames.append(game);
-            }
-        }
+        setGames(games ? std::move(*games) : QList<Game>{});
         if (owner == m_filterGeneration) {
             m_filtered = m_games;
         }
     }
     notify();
+}
+
+void GameService::setGames(QList<Game> games)
+{
+    m_games = std::move(games);
+    m_featuredGames.clear();
+    m_searchKeys.clear();
+    m_searchKeys.reserve(m_games.size());
+    for (const Game &game : std::as_const(m_games)) {
+        if (game.isFeatured) {
+            m_featuredGames.append(game);
+        }
+        QString text = game.name.toLower();
+        text += QChar(0);
+        text += game.description.toLower();
+        for (const QString &tag : game.tags) {
+            text += QChar(0);
+            text += tag.toLower();
+        }
+        m_searchKeys.append({game.category.toLower(), std::move(text)});
+    }
 }
 
 QCoro::Task<> GameService::filterByCategory(QString code)
@@ -155,19 +167,26 @@ QList<Game> GameService::filterGamesLocally() const
 {
     const QString category = m_selectedCategory.toLower();
     const QString &query = m_searchQuery;
-    const auto matchesQuery = [&query](const Game &game) {
-        if (query.isEmpty() || game.name.toLower().contains(query) || game.description.toLower().contains(query)) {
+    // Text handed in by code could hold a NUL; it is then compared field by field.
+    const bool joinedSearch = !query.contains(QChar(0));
+    const auto matchesQuery = [&](qsizetype i) {
+        if (query.isEmpty()) {
             return true;
         }
-        return std::any_of(game.tags.cbegin(), game.tags.cend(), [&query](const QString &tag) { return tag.toLower().contains(query); });
+        if (joinedSearch) {
+            return m_searchKeys.at(i).text.contains(query);
+        }
+        const Game &game = m_games.at(i);
+        return game.name.toLower().contains(query) || game.description.toLower().contains(query)
+            || std::any_of(game.tags.cbegin(), game.tags.cend(), [&query](const QString &tag) { return tag.toLower().contains(query); });
     };
-    QList<Game> matches;
-    for (const Game &game : m_games) {
-        if ((category.isEmpty() || game.category.toLower() == category) && matchesQuery(game)) {
-            matches.append(game);
+    QList<Game> found;
+    for (qsizetype i = 0; i < m_games.size(); ++i) {
+        if ((category.isEmpty() || m_searchKeys.at(i).category == category) && matchesQuery(i)) {
+            found.append(m_games.at(i));
         }
     }
-    return matches;
+    return found;
 }
 
 QCoro::Task<std::optional<Game>> GameService::getGameById(qint64 id)

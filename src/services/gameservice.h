@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 #include <optional>
 
 class GameListModel;
@@ -73,6 +74,9 @@ public:
     Q_INVOKABLE void startFilterByCategory(const QString &code);
     Q_INVOKABLE void startSearchGames(const QString &query);
 
+    // The catalogue list request's time-out (10 s); tests shorten it.
+    void setCatalogueTimeout(std::chrono::milliseconds timeout) { m_catalogueTimeout = timeout; }
+
     // The loaded games that match the active search text and category, in catalogue order.
     [[nodiscard]] QList<Game> filterGamesLocally() const;
 
@@ -94,7 +98,18 @@ private:
     quint64 claimFilteredList() { return ++m_filterGeneration; }
     void notify();
 
+    // What the local filter compares, one entry per game of m_games, made when the catalogue is
+    // loaded so that a keystroke lowers nothing: the lower-cased category, and the lower-cased
+    // name, description and tags joined by NUL characters so that one search covers them all.
+    // A NUL never occurs in typed text, so no match can span two of them.
+    struct SearchKeys {
+        QString category;
+        QString text;
+    };
+    void setGames(QList<Game> games);
+
     QList<Game> m_games;
+    QList<SearchKeys> m_searchKeys;
     QList<Game> m_featuredGames;
     QList<Game> m_filtered;
     QString m_searchQuery;
@@ -102,6 +117,7 @@ private:
     int m_requestsInFlight = 0;
     quint64 m_filterGeneration = 0;
     quint64 m_loadGeneration = 0;
+    std::chrono::milliseconds m_catalogueTimeout{10000};
     GameListModel *m_gamesModel = nullptr;
     GameListModel *m_featuredModel = nullptr;
     GameListModel *m_filteredModel = nullptr;

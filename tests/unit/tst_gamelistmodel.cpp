@@ -1,4 +1,5 @@
 #include "game.h"
+#include "gamecategory.h"
 #include "gamelistmodel.h"
 
 #include <QJsonDocument>
@@ -71,7 +72,9 @@ private Q_SLOTS:
             import Lumora
             Item {
                 required property GameListModel source
-                property string name: source.get(1).name
+                property game typed: source.get(1)
+                property gameCategory chipCategory: GameCategories.at(3)
+                property string name: typed.name
                 property string card: source.get(1).cardLabel
                 property string url: source.get(1).platformDownloadUrl
                 property var platforms: source.get(1).supportedPlatforms
@@ -101,6 +104,7 @@ private Q_SLOTS:
         QVERIFY(item->property("noOnline").toBool());
         QCOMPARE(item->property("chip").toString(), u"传奇游戏"_s);
         QCOMPARE(item->property("icon").toString(), u"directions_car"_s);
+        QCOMPARE(item->property("chipCategory").value<GameCategory>().code, u"strategy"_s);
         QCOMPARE(item->property("categories").toInt(), 11);
         QCOMPARE(item->property("roleName").toString(), u"游戏1#1"_s);
     }
