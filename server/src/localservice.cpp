@@ -2,6 +2,7 @@
 
 #include "servercontext.h"
 #include "serversockets.h"
+#include "serverthreadpool.h"
 
 #include <httplib.h>
 
@@ -108,7 +109,7 @@ int LocalService::start()
     ServerContext &ctx = *d->ctx;
 
     const auto threads = std::size_t(std::max(1, d->options.workerThreads));
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server.new_task_queue = [threads] { return new ServerThreadPool(threads); };
     server.set_read_timeout(30);
     server.set_write_timeout(30);
     server.set_keep_alive_timeout(5);
@@ -167,6 +168,11 @@ int LocalService::start()
         d->server->listen_after_bind();
         d->listenEnded = true;
     });
+    // stop() only takes effect once the accept loop runs; waiting for it here also means the
+    // caller may stop at once.
+    while (!d->server->is_running() && !d->listenEnded) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return d->port;
 }
 

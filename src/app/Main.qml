@@ -153,12 +153,14 @@ ApplicationWindow {
         }
     }
 
-    // Created with the first message, so the first frame does not wait for it.
+    // Created with the first message, so the first frame does not wait for it. It lives in the
+    // overlay above dialogs and sheets, so a message about a dialog's input is not dimmed.
     Loader {
+        parent: Overlay.overlay
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        z: 100
+        z: 1000
         active: MessageQueue.visible || item !== null
         sourceComponent: MessageBar {}
     }

@@ -1,12 +1,33 @@
 #include "splashscreencontroller.h"
 
+#include "diagnostics.h"
 #include "navigation.h"
+#include "parentalcontrolservice.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+
+namespace
+{
+// The splash screen is gone by the time the gate closes, so this outlives it: it waits on
+// the navigation stack alone and touches nothing of the screen.
+QCoro::Task<> reportVerificationResult(int requestId)
+{
+    while (true) {
+        const auto [closedId, result] = co_await qCoro(Navigation::instance(), &Navigation::pageClosed);
+        if (closedId != requestId) {
+            continue;
+        }
+        // Replacing hands back no result, so today this always reads null.
+        Diagnostics::line(u"DEBUG: 青少年模式验证返回结果: "_s + (result.isNull() ? u"null"_s : result.toString()));
+        co_return;
+    }
+}
+}
 
 SplashScreenController::SplashScreenController(QObject *parent)
     : QObject(parent)
@@ -44,8 +65,15 @@ QCoro::Task<> SplashScreenController::runSequence()
 
 QCoro::Task<> SplashScreenController::checkYouthModeAndNavigate()
 {
-    navigateToMainPage();
-    co_return;
+    ParentalControlService *parental = ParentalControlService::instance();
+    if (!parental->isYouthModeEnabled()) {
+        navigateToMainPage();
+        co_return;
+    }
+    // Asked for its side effect: a new day's figures are reset before the gate reads them.
+    // The gate is shown whatever the answer.
+    parental->isTimeExceeded();
+    navigateToYouthModeVerification();
 }
 
 void SplashScreenController::navigateToMainPage()
@@ -55,5 +83,15 @@ void SplashScreenController::navigateToMainPage()
 
 void SplashScreenController::navigateToYouthModeVerification()
 {
-    Navigation::instance()->replace(u"YouthModeVerificationPage"_s, {}, Navigation::Fade);
+    // The gate's request number ties its closing to the diagnostic line below.
+    Navigation *navigation = Navigation::instance();
+    int requestId = 0;
+    const QMetaObject::Connection connection = connect(navigation, &Navigation::replaceRequested, this, [&requestId](int id) {
+        requestId = id;
+    });
+    navigation->replace(u"YouthModeVerificationPage"_s, {}, Navigation::Fade);
+    disconnect(connection);
+    if (requestId > 0) {
+        reportVerificationResult(requestId);
+    }
 }

@@ -8,15 +8,22 @@ Popup {
 
     default property alias content: column.data
     property string title
+    // 0: below the window edge, 1: fully raised. The position follows the sheet's height as
+    // its rows are laid out, so the first opening rises to the right place too.
+    property real raised: 0
 
     parent: Overlay.overlay
     modal: true
     x: 0
     width: parent ? parent.width : 0
-    y: parent ? parent.height - height : 0
-    height: Math.min(column.implicitHeight + 48, parent ? parent.height * 0.8 : 600)
+    y: parent ? parent.height - height * raised : 0
+    height: Math.min(column.implicitHeight + topPadding + bottomPadding, parent ? parent.height * 0.8 : 600)
     padding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.5)
+    }
 
     background: Rectangle {
         color: "#1E2746"
@@ -32,17 +39,18 @@ Popup {
 
     enter: Transition {
         NumberAnimation {
-            property: "y"
-            from: sheet.parent ? sheet.parent.height : 0
-            to: sheet.parent ? sheet.parent.height - sheet.height : 0
+            property: "raised"
+            from: 0
+            to: 1
             duration: 250
             easing.type: Easing.OutCubic
         }
     }
     exit: Transition {
         NumberAnimation {
-            property: "y"
-            to: sheet.parent ? sheet.parent.height : 0
+            property: "raised"
+            from: 1
+            to: 0
             duration: 200
             easing.type: Easing.InCubic
         }
@@ -51,6 +59,7 @@ Popup {
     contentItem: Flickable {
         contentHeight: column.implicitHeight
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
         Column {
             id: column
             width: parent.width

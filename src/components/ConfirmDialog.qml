@@ -19,6 +19,15 @@ Dialog {
     width: Math.min(440, parent ? parent.width - 48 : 440)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
+    // Material's default shade under Qt 6.4 is light grey even in the dark theme.
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.5)
+    }
+    background: Rectangle {
+        color: ThemeManager.isDarkMode ? "#1E2746" : "white"
+        radius: 16
+    }
+
     contentItem: Label {
         text: dialog.message
         wrapMode: Text.Wrap

@@ -1,9 +1,24 @@
 #pragma once
 
+#include "user.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
 #include <QObject>
+#include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 // The account service: sign-in, the current user, sign-out, deletion and recovery.
+//
+// The sign-in state is "auth_token" and "user_data" in the preference store, read afresh by
+// every operation, so any number of instances agree; screens make their own. This service is
+// the only writer of "auth_token".
+//
+// The one thing an instance remembers is the recovery token of a sign-in that the service
+// refused because the account waits for deletion. It stays in this object's memory only, is
+// never written anywhere, and is spent by the next recoverAccount().
 class AuthService : public QObject
 {
     Q_OBJECT
@@ -12,4 +27,36 @@ class AuthService : public QObject
 
 public:
     explicit AuthService(QObject *parent = nullptr);
+
+    // The whole text is a mainland mobile number: 11 digits, "1" then 3..9. Nothing is trimmed.
+    Q_INVOKABLE [[nodiscard]] static bool isValidPhoneNumber(const QString &phone);
+
+    // POST "/auth/send-code": {success, message} or {success: false, error}.
+    QCoro::Task<QVariantMap> sendVerificationCode(QString phone);
+    // POST "/auth/phone-login": on success both keys are stored before the result arrives,
+    // {success, user}; {success: false, error: "ACCOUNT_PENDING_DELETION"} for an account that
+    // waits for deletion; otherwise {success: false, error}. Nothing is stored on a refusal.
+    QCoro::Task<QVariantMap> phoneLogin(QString phone, QString code);
+    // GET "/auth/me": the account (and "user_data" rewritten), or none. A 401 signs out.
+    QCoro::Task<std::optional<User>> fetchCurrentUser();
+    // POST "/users/me/recover" with the recovery token of the last refused sign-in of this
+    // instance, or else the stored token. English texts.
+    QCoro::Task<QVariantMap> recoverAccount();
+    // POST "/users/me/delete"; on success signs out before the result arrives. English texts.
+    QCoro::Task<QVariantMap> requestAccountDeletion();
+
+    // Removes "auth_token", then "user_data". Nothing is sent.
+    Q_INVOKABLE void logout();
+    // A token is stored, even an empty one.
+    Q_INVOKABLE [[nodiscard]] static bool isLoggedIn();
+    // The stored account object; none when "user_data" is absent or not a JSON object.
+    [[nodiscard]] static std::optional<QJsonObject> getSavedUserData();
+
+    // Whether a recovery token from a refused sign-in is held (tests; never its text).
+    [[nodiscard]] bool hasRecoveryToken() const { return m_recoveryToken.has_value(); }
+
+private:
+    static void saveUserData(const QString &token, const QJsonObject &user);
+
+    std::optional<QString> m_recoveryToken;
 };

@@ -1,0 +1,214 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Lumora
+
+// The sign-in screen: one centred card on a softly tinted background, no title bar.
+FocusScope {
+    id: page
+    objectName: "loginPage"
+
+    // The route's argument map ("canPop").
+    property var routeArguments: ({})
+
+    property LoginPageController controller: LoginPageController {
+        arguments: page.routeArguments
+        onRecoveryDialogRequested: recoverDialog.open()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop {
+                position: 0
+                color: "#1A1A3A"
+            }
+            GradientStop {
+                position: 0.55
+                color: "#0D1421"
+            }
+            GradientStop {
+                position: 1
+                color: "#0F1B2E"
+            }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, card.height + 48)
+        boundsBehavior: Flickable.StopAtBounds
+
+        Rectangle {
+            id: card
+            objectName: "loginCard"
+            width: Math.min(400, page.width - 48)
+            height: form.implicitHeight + 64
+            anchors.centerIn: parent
+            radius: 20
+            color: "#1E2746"
+            border.color: Qt.rgba(1, 1, 1, 0.06)
+
+            ColumnLayout {
+                id: form
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 32
+                spacing: 0
+
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    width: 80
+                    height: 80
+                    radius: 20
+                    color: "#6C5CE7"
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "sports_esports"
+                        size: 44
+                        color: "white"
+                    }
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 20
+                    text: "Lumora游戏平台"
+                    color: "white"
+                    font.pixelSize: 24
+                    font.weight: Font.Bold
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 8
+                    text: "手机验证码登录"
+                    color: "#B2B9CC"
+                    font.pixelSize: 14
+                }
+
+                Label {
+                    Layout.topMargin: 32
+                    text: "手机号码"
+                    color: "#B2B9CC"
+                    font.pixelSize: 12
+                }
+                IconField {
+                    id: phoneField
+                    objectName: "phoneField"
+                    Layout.fillWidth: true
+                    icon: "phone_android"
+                    focus: true
+                    text: page.controller.phone
+                    inputMethodHints: Qt.ImhDialableCharactersOnly
+                    onTextEdited: page.controller.phone = text
+                    onAccepted: codeField.forceActiveFocus()
+                }
+
+                Label {
+                    Layout.topMargin: 16
+                    text: "验证码"
+                    color: "#B2B9CC"
+                    font.pixelSize: 12
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    IconField {
+                        id: codeField
+                        objectName: "codeField"
+                        Layout.fillWidth: true
+                        icon: "verified_user"
+                        text: page.controller.code
+                        inputMethodHints: Qt.ImhDigitsOnly
+                        onTextEdited: page.controller.code = text
+                        onAccepted: page.controller.login()
+                    }
+                    Button {
+                        id: codeButton
+                        objectName: "codeButton"
+                        Layout.preferredWidth: 120
+                        Layout.preferredHeight: 48
+                        text: page.controller.codeButtonText
+                        enabled: page.controller.codeButtonEnabled
+                        highlighted: true
+                        Material.accent: "#6C5CE7"
+                        font.pixelSize: 14
+                        onClicked: page.controller.sendVerificationCode()
+                    }
+                }
+
+                Button {
+                    id: loginButton
+                    objectName: "loginButton"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 28
+                    Layout.preferredHeight: 52
+                    enabled: page.controller.loginEnabled
+                    highlighted: true
+                    Material.accent: "#6C5CE7"
+                    text: page.controller.busy ? "" : "登录"
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    onClicked: page.controller.login()
+
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        width: 26
+                        height: 26
+                        visible: page.controller.busy
+                        running: visible
+                        Material.accent: "white"
+                    }
+                }
+
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 20
+                    text: "登录即表示同意《用户协议》和《隐私政策》"
+                    color: "#8A91A5"
+                    font.pixelSize: 12
+                }
+            }
+        }
+    }
+
+    ConfirmDialog {
+        id: recoverDialog
+        objectName: "recoverDialog"
+        title: "恢复账号"
+        message: "您的账号正在等待删除。您想恢复您的账号吗？"
+        confirmText: "恢复"
+        onConfirmed: page.controller.recoverAndLogin()
+    }
+
+    component IconField: TextField {
+        id: field
+        property string icon
+        leftPadding: 44
+        font.pixelSize: 16
+        color: "white"
+        selectByMouse: true
+        Material.accent: "#6C5CE7"
+        background: Rectangle {
+            implicitHeight: 48
+            radius: 12
+            color: "#2D3651"
+            border.width: field.activeFocus ? 2 : 1
+            border.color: field.activeFocus ? "#6C5CE7" : Qt.rgba(1, 1, 1, 0.08)
+        }
+        MaterialIcon {
+            anchors.left: parent.left
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            name: field.icon
+            size: 20
+            color: field.activeFocus ? "#A29BFE" : "#B2B9CC"
+        }
+    }
+
+    StackView.onActivated: phoneField.forceActiveFocus()
+    Component.onCompleted: phoneField.forceActiveFocus()
+}

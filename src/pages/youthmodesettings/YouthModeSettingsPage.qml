@@ -1,0 +1,506 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Lumora
+
+// Youth mode settings. Fixed colours: background #0D1421, cards #1E2746, accent #6C5CE7.
+Page {
+    id: page
+    objectName: "youthModeSettingsPage"
+
+    property YouthModeSettingsController controller: YouthModeSettingsController {
+        onPasswordDialogRequested: title => passwordDialog.ask(title)
+        onNewPasswordDialogRequested: newPasswordDialog.ask()
+        onResetDialogRequested: resetDialog.open()
+    }
+
+    component Card: Rectangle {
+        default property alias content: cardColumn.data
+        property alias spacing: cardColumn.spacing
+        Layout.fillWidth: true
+        Layout.preferredHeight: cardColumn.implicitHeight + 40
+        radius: 20
+        color: "#1E2746"
+        ColumnLayout {
+            id: cardColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 20
+            spacing: 12
+        }
+    }
+
+    component CardTitle: RowLayout {
+        property string symbol
+        property string title
+        spacing: 10
+        MaterialIcon {
+            name: parent.symbol
+            size: 24
+            color: "#6C5CE7"
+        }
+        Label {
+            text: parent.title
+            color: "white"
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+    }
+
+    component CardText: Label {
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        color: "#B2B9CC"
+        font.pixelSize: 14
+        lineHeight: 1.2
+    }
+
+    background: Rectangle {
+        color: "#0D1421"
+    }
+
+    header: ToolBar {
+        height: 60
+        background: Rectangle {
+            color: "#0D1421"
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            spacing: 8
+            ToolButton {
+                objectName: "backButton"
+                visible: Navigation.canGoBack
+                contentItem: MaterialIcon {
+                    name: "arrow_back"
+                    color: "white"
+                }
+                onClicked: Navigation.pop(undefined)
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "青少年模式设置"
+                color: "white"
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: Math.min(720, flick.width - 48)
+            x: (flick.width - width) / 2
+            y: 16
+            spacing: 16
+
+            // Mode card
+            Card {
+                CardTitle {
+                    symbol: "child_care"
+                    title: "青少年模式"
+                }
+                CardText {
+                    text: "开启后将限制使用时长和可访问的游戏内容，为青少年提供更安全的使用环境。"
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 72
+                    radius: 14
+                    color: "#2D3651"
+                    ColumnLayout {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 16
+                        anchors.right: modeSwitch.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Label {
+                            text: page.controller.youthModeOn ? "已开启青少年模式" : "关闭青少年模式"
+                            color: "white"
+                            font.pixelSize: 16
+                            font.weight: Font.Medium
+                        }
+                        Label {
+                            text: page.controller.youthModeOn ? "当前为受限模式" : "当前为标准模式"
+                            color: page.controller.youthModeOn ? "#A29BFE" : "#B2B9CC"
+                            font.pixelSize: 13
+                        }
+                    }
+                    Switch {
+                        id: modeSwitch
+                        objectName: "youthModeSwitch"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: page.controller.youthModeOn
+                        Material.accent: "#6C5CE7"
+                        // The controller decides (switching off may need the password): the
+                        // switch goes back to showing its answer, then asks.
+                        onToggled: {
+                            const wanted = modeSwitch.checked;
+                            modeSwitch.checked = Qt.binding(() => page.controller.youthModeOn);
+                            page.controller.setYouthModeOn(wanted);
+                        }
+                    }
+                }
+            }
+
+            // Password card
+            Card {
+                objectName: "passwordCard"
+                visible: page.controller.youthModeOn
+                CardTitle {
+                    symbol: "lock"
+                    title: "家长密码"
+                }
+                CardText {
+                    text: page.controller.passwordSet ? "已设置家长密码，可用于关闭青少年模式或修改设置。" : "请设置家长密码，用于控制青少年模式的开关和设置。"
+                }
+                Rectangle {
+                    objectName: "passwordSetBox"
+                    visible: page.controller.passwordSet
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 60
+                    radius: 14
+                    color: Qt.rgba(0, 0xD6 / 255, 0x8F / 255, 0.12)
+                    border.width: 1
+                    border.color: Qt.rgba(0, 0xD6 / 255, 0x8F / 255, 0.4)
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 16
+                        anchors.rightMargin: 8
+                        spacing: 10
+                        MaterialIcon {
+                            name: "check_circle"
+                            size: 22
+                            color: "#00D68F"
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: "家长密码已设置"
+                            color: "white"
+                            font.pixelSize: 15
+                            font.weight: Font.Bold
+                        }
+                        Button {
+                            objectName: "changePasswordButton"
+                            flat: true
+                            text: "修改密码"
+                            Material.foreground: "#A29BFE"
+                            onClicked: page.controller.changePassword()
+                        }
+                    }
+                }
+                YouthModePasswordField {
+                    objectName: "newPasswordField"
+                    visible: !page.controller.passwordSet
+                    Layout.fillWidth: true
+                    label: "设置密码"
+                    hint: "请输入6位数字密码"
+                    text: page.controller.newPassword
+                    shown: page.controller.newPasswordShown
+                    onEdited: text => page.controller.newPassword = text
+                    onEyeClicked: page.controller.newPasswordShown = !page.controller.newPasswordShown
+                }
+                YouthModePasswordField {
+                    objectName: "confirmPasswordField"
+                    visible: !page.controller.passwordSet
+                    Layout.fillWidth: true
+                    label: "确认密码"
+                    hint: "请再次输入密码"
+                    text: page.controller.confirmPassword
+                    shown: page.controller.confirmPasswordShown
+                    onEdited: text => page.controller.confirmPassword = text
+                    onEyeClicked: page.controller.confirmPasswordShown = !page.controller.confirmPasswordShown
+                }
+            }
+
+            // Time limit card
+            Card {
+                visible: page.controller.youthModeOn
+                CardTitle {
+                    symbol: "schedule"
+                    title: "使用时长限制"
+                }
+                CardText {
+                    text: "设置每日最大使用时长，超过后将无法继续使用应用。"
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 16
+                    ColumnLayout {
+                        Layout.fillWidth: false
+                        Layout.preferredWidth: 280
+                        spacing: 6
+                        Label {
+                            text: "每日时长限制（小时）"
+                            color: "#B2B9CC"
+                            font.pixelSize: 13
+                        }
+                        Rectangle {
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 52
+                            radius: 12
+                            color: "#2D3651"
+                            border.width: hoursField.activeFocus ? 2 : 1
+                            border.color: hoursField.activeFocus ? "#6C5CE7" : Qt.rgba(1, 1, 1, 0.08)
+                            RowLayout {
+                                anchors.fill: parent
+                                anchors.leftMargin: 14
+                                anchors.rightMargin: 14
+                                spacing: 10
+                                MaterialIcon {
+                                    name: "timer"
+                                    size: 20
+                                    color: "#B2B9CC"
+                                }
+                                TextField {
+                                    id: hoursField
+                                    objectName: "hoursField"
+                                    Layout.fillWidth: true
+                                    text: page.controller.hoursText
+                                    placeholderText: "1-8"
+                                    placeholderTextColor: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.6)
+                                    color: "white"
+                                    font.pixelSize: 16
+                                    maximumLength: 1
+                                    inputMethodHints: Qt.ImhDigitsOnly
+                                    validator: RegularExpressionValidator {
+                                        regularExpression: /[0-9]?/
+                                    }
+                                    background: Item {}
+                                    topPadding: 0
+                                    bottomPadding: 0
+                                    leftPadding: 0
+                                    rightPadding: 0
+                                    verticalAlignment: TextInput.AlignVCenter
+                                    selectByMouse: true
+                                    onTextEdited: page.controller.hoursText = text
+                                }
+                            }
+                        }
+                    }
+                    Label {
+                        objectName: "dailyLimitLabel"
+                        Layout.alignment: Qt.AlignBottom
+                        Layout.bottomMargin: 14
+                        text: page.controller.dailyLimitText
+                        color: "#6C5CE7"
+                        font.pixelSize: 18
+                        font.weight: Font.Bold
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+
+            // Category card
+            Card {
+                visible: page.controller.youthModeOn
+                CardTitle {
+                    symbol: "category"
+                    title: "允许的游戏类型"
+                }
+                CardText {
+                    text: "选择青少年可以访问的游戏类型，未选择的类型将被隐藏。"
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Repeater {
+                        model: page.controller.categories
+                        delegate: AbstractButton {
+                            id: chip
+                            required property var modelData
+                            readonly property bool selected: modelData.selected
+                            objectName: "chip_" + modelData.code
+                            height: 38
+                            leftPadding: 14
+                            rightPadding: 16
+                            background: Rectangle {
+                                radius: 19
+                                color: chip.selected ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.28) : "#2D3651"
+                                border.width: 1
+                                border.color: chip.selected ? "#6C5CE7" : Qt.rgba(1, 1, 1, 0.1)
+                            }
+                            contentItem: Row {
+                                spacing: 6
+                                MaterialIcon {
+                                    visible: chip.selected
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "check"
+                                    size: 18
+                                    color: "#A29BFE"
+                                }
+                                Label {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: chip.modelData.label
+                                    color: chip.selected ? "white" : "#B2B9CC"
+                                    font.pixelSize: 14
+                                }
+                            }
+                            onClicked: page.controller.toggleCategory(modelData.code)
+                        }
+                    }
+                }
+            }
+
+            // Usage card: the stored figures, not this page's unsaved edits.
+            Card {
+                objectName: "usageCard"
+                visible: page.controller.youthModeOn && page.controller.usageLoaded
+                CardTitle {
+                    symbol: "analytics"
+                    title: "今日使用统计"
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 84
+                        radius: 14
+                        color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
+                        ColumnLayout {
+                            anchors.centerIn: parent
+                            spacing: 4
+                            Label {
+                                Layout.alignment: Qt.AlignHCenter
+                                text: page.controller.todayUsageText
+                                color: "#6C5CE7"
+                                font.pixelSize: 22
+                                font.weight: Font.Bold
+                            }
+                            Label {
+                                Layout.alignment: Qt.AlignHCenter
+                                text: "已使用"
+                                color: "#B2B9CC"
+                                font.pixelSize: 13
+                            }
+                        }
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 84
+                        radius: 14
+                        color: Qt.rgba(0, 0xD6 / 255, 0x8F / 255, 0.12)
+                        ColumnLayout {
+                            anchors.centerIn: parent
+                            spacing: 4
+                            Label {
+                                Layout.alignment: Qt.AlignHCenter
+                                text: page.controller.remainingTimeText
+                                color: "#00D68F"
+                                font.pixelSize: 22
+                                font.weight: Font.Bold
+                            }
+                            Label {
+                                Layout.alignment: Qt.AlignHCenter
+                                text: "剩余时间"
+                                color: "#B2B9CC"
+                                font.pixelSize: 13
+                            }
+                        }
+                    }
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    Layout.preferredHeight: 8
+                    radius: 4
+                    color: "#2D3651"
+                    Rectangle {
+                        width: parent.width * page.controller.usageProgress
+                        height: parent.height
+                        radius: 4
+                        color: page.controller.usageOverLimit ? "#FF6B6B" : "#6C5CE7"
+                    }
+                }
+            }
+
+            // Buttons
+            Button {
+                id: saveButton
+                objectName: "saveButton"
+                visible: page.controller.youthModeOn
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                Layout.preferredHeight: 56
+                background: Rectangle {
+                    radius: 12
+                    color: saveButton.down ? "#5B4BD6" : "#6C5CE7"
+                }
+                contentItem: Label {
+                    text: "保存设置"
+                    color: "white"
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: page.controller.save()
+            }
+            Button {
+                id: resetButton
+                objectName: "resetButton"
+                Layout.fillWidth: true
+                Layout.topMargin: page.controller.youthModeOn ? 0 : 8
+                Layout.preferredHeight: 56
+                background: Rectangle {
+                    radius: 12
+                    color: resetButton.down ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.15) : "transparent"
+                    border.width: 1.5
+                    border.color: "#FF6B6B"
+                }
+                contentItem: Label {
+                    text: "重置设置"
+                    color: "#FF6B6B"
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: page.controller.requestReset()
+            }
+        }
+    }
+
+    YouthModePasswordDialog {
+        id: passwordDialog
+        onAnswered: text => page.controller.answerPasswordDialog(text)
+        onDismissed: page.controller.dismissPasswordDialog()
+    }
+
+    YouthModeNewPasswordDialog {
+        id: newPasswordDialog
+        controller: page.controller
+    }
+
+    ConfirmDialog {
+        id: resetDialog
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.6)
+        }
+        Material.background: "#1E2746"
+        objectName: "resetDialog"
+        title: "重置设置"
+        message: "确定要重置所有青少年模式设置吗？此操作将清除所有配置和使用记录。"
+        danger: true
+        onConfirmed: page.controller.confirmReset()
+    }
+
+    Component.onCompleted: page.controller.load()
+}
