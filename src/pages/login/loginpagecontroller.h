@@ -64,6 +64,8 @@ public:
     QCoro::Task<> recoverAndLoginTask();
 
     [[nodiscard]] AuthService *authService() const { return m_auth; }
+    // The screen tool pictures the busy state with this; the page itself never calls it.
+    Q_INVOKABLE void setBusy(bool busy);
     // Tests run the resend wait faster; the rule (60 ticks) stays.
     void setTickIntervalForTesting(int ms) { m_timer.setInterval(ms); }
 
@@ -78,7 +80,6 @@ Q_SIGNALS:
     void recoveryDialogRequested();
 
 private:
-    void setBusy(bool busy);
     void startCountdown();
     void tick();
 
