@@ -16,6 +16,7 @@ FocusScope {
     property LoginPageController controller: LoginPageController {
         arguments: page.routeArguments
         onRecoveryDialogRequested: recoverDialog.open()
+        onCodeSent: codeField.forceActiveFocus()
     }
 
     Rectangle {

@@ -76,6 +76,8 @@ Q_SIGNALS:
     void countdownChanged();
     void stateChanged();
     void argumentsChanged();
+    // A code is on its way: the page moves the cursor to the code field.
+    void codeSent();
     // The page shows the "恢复账号" dialog.
     void recoveryDialogRequested();
 
