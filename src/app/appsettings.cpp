@@ -62,6 +62,11 @@ QString stateDir()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+bool isStateDirOverridden()
+{
+    return !env("LUMORA_STATE_DIR").isEmpty();
+}
+
 QString downloadsDir()
 {
     const QString value = env("LUMORA_DOWNLOADS_DIR");

@@ -16,6 +16,7 @@ namespace AppSettings
 [[nodiscard]] QString supportWebsite();
 // LUMORA_STATE_DIR: the folder that holds the preference store.
 [[nodiscard]] QString stateDir();
+[[nodiscard]] bool isStateDirOverridden();
 // LUMORA_DOWNLOADS_DIR: where installers are written ("downloads" in the documents folder).
 [[nodiscard]] QString downloadsDir();
 // LUMORA_EXTRA_CA_CERT: one extra trusted CA certificate (PEM), for a service with its own CA.

@@ -73,7 +73,13 @@ PreferenceStore *PreferenceStore::instance()
     if (!s_instance) {
         const QString dir = AppSettings::stateDir();
         QDir().mkpath(dir);
-        s_instance = new PreferenceStore(QDir(dir).filePath(u"preferences.sqlite"_s), u"Lumora游戏平台"_s);
+        // The token belongs to the state folder it was saved with: a program started with
+        // another folder (a second profile, or a test) must not sign in with this one's token.
+        QString credentialService = u"Lumora游戏平台"_s;
+        if (AppSettings::isStateDirOverridden()) {
+            credentialService += u" ("_s + QDir(dir).absolutePath() + u")"_s;
+        }
+        s_instance = new PreferenceStore(QDir(dir).filePath(u"preferences.sqlite"_s), credentialService);
     }
     return s_instance;
 }

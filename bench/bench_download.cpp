@@ -1,0 +1,395 @@
+// Installer downloads through DownloadService, next to two baselines fetching the same URL to
+// the same disk in the same run: curl, and a bare QNetworkAccessManager loop that only writes
+// what it reads (the toolkit's floor). Sources: the local service and nginx (Debian's
+// nginx-light, started here on loopback with a generated configuration). Also the peak memory
+// of the service for 100 MiB, 1 GiB and 1 GiB onto a slow writer, and ten simultaneous
+// downloads. It prints figures and never fails on one.
+//
+//   bench_download [--mib 1024] [--no-nginx]
+//
+// Each measured download runs in a child process of its own, so its peak memory (VmHWM) is its
+// own.
+#include "appsettings.h"
+#include "downloaditem.h"
+#include "downloadservice.h"
+#include "localservice.h"
+#include "preferencestore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace
+{
+constexpr qint64 MiB = 1024 * 1024;
+
+qint64 peakMemoryKiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return -1;
+}
+
+// One line the parent reads: elapsed milliseconds, bytes on disk, peak memory, success.
+void report(qint64 ms, qint64 bytes, bool ok, const QString &note = {})
+{
+    std::printf("RESULT %lld %lld %lld %d %s\n", static_cast<long long>(ms), static_cast<long long>(bytes), static_cast<long long>(peakMemoryKiB()), ok ? 1 : 0,
+                qPrintable(note));
+    std::fflush(stdout);
+}
+
+// Child: one download through DownloadService into LUMORA_DOWNLOADS_DIR.
+int childService(const QString &url, qint64 writeDelayUs)
+{
+    DownloadService *service = DownloadService::instance();
+    service->setWriteDelayForTesting(std::chrono::microseconds(writeDelayUs));
+    QElapsedTimer clock;
+    clock.start();
+    const DownloadResult result = QCoro::waitFor(service->startDownload(u"1"_s, u"bench"_s, u"1 GB"_s, {}, url, u"bench_1.0.exe"_s));
+    const qint64 ms = clock.elapsed();
+    const qint64 bytes = QFileInfo(result.filePath).size();
+    const bool listed = DownloadLists::readOrEmpty(DownloadLists::Completed).size() == 1;
+    report(ms, bytes, result.ok() && listed, result.message);
+    return 0;
+}
+
+// Child: the toolkit's floor. It reads what arrives and writes it, nothing else.
+int childBare(const QString &url, const QString &out, bool bounded, qint64 writeDelayUs)
+{
+    QNetworkAccessManager nam;
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly)) {
+        report(0, 0, false, u"cannot write"_s);
+        return 0;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkRequest request{QUrl(url)};
+    QNetworkReply *reply = nam.get(request);
+    if (bounded) {
+        reply->setReadBufferSize(1 << 20);
+    }
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    QObject::connect(reply, &QNetworkReply::readyRead, [&] {
+        while (reply->bytesAvailable() > 0) {
+            const qint64 n = reply->read(buffer.data(), buffer.size());
+            if (n <= 0) {
+                break;
+            }
+            file.write(buffer.constData(), n);
+            if (writeDelayUs > 0) {
+                QThread::usleep(static_cast<unsigned long>(writeDelayUs * n / MiB));
+            }
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, [&] {
+        reply->readAll();
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    file.close();
+    report(clock.elapsed(), QFileInfo(out).size(), reply->error() == QNetworkReply::NoError);
+    return 0;
+}
+
+// Child: ten transfers at once; all must end on the finished list with their whole files.
+int childTen(const QString &origin, qint64 size)
+{
+    DownloadService *service = DownloadService::instance();
+    std::vector<QCoro::Task<DownloadResult>> tasks;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 10; ++i) {
+        tasks.push_back(service->startDownload(QString::number(i), u"game %1"_s.arg(i), u"50 MB"_s, {},
+                                               origin + u"/files/installers/g%1.exe?size=%2"_s.arg(i).arg(size), u"g%1.exe"_s.arg(i)));
+    }
+    int ok = 0;
+    qint64 bytes = 0;
+    for (auto &task : tasks) {
+        const DownloadResult result = QCoro::waitFor(std::move(task));
+        ok += result.ok() && QFileInfo(result.filePath).size() == size ? 1 : 0;
+        bytes += QFileInfo(result.filePath).size();
+    }
+    const qint64 finished = DownloadLists::readOrEmpty(DownloadLists::Completed).size();
+    const qint64 left = DownloadLists::readOrEmpty(DownloadLists::Downloading).size();
+    report(clock.elapsed(), bytes, ok == 10 && finished == 10 && left == 0, u"files=%1 finished=%2 downloading=%3"_s.arg(ok).arg(finished).arg(left));
+    return 0;
+}
+
+struct Result {
+    qint64 ms = 0;
+    qint64 bytes = 0;
+    qint64 peakKiB = -1;
+    bool ok = false;
+    QString note;
+};
+
+Result runChild(const QStringList &args, const QString &stateDir, const QString &downloadsDir)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LUMORA_STATE_DIR"_s, stateDir);
+    env.insert(u"LUMORA_DOWNLOADS_DIR"_s, downloadsDir);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    child.waitForFinished(-1);
+    Result result;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("RESULT ")) {
+            const QList<QByteArray> parts = line.mid(7).split(' ');
+            result.ms = parts.value(0).toLongLong();
+            result.bytes = parts.value(1).toLongLong();
+            result.peakKiB = parts.value(2).toLongLong();
+            result.ok = parts.value(3) == "1";
+            result.note = QString::fromUtf8(parts.mid(4).join(' '));
+        }
+    }
+    return result;
+}
+
+Result runCurl(const QString &url, const QString &out)
+{
+    QProcess curl;
+    QElapsedTimer clock;
+    clock.start();
+    curl.start(u"curl"_s, {u"-s"_s, u"-f"_s, u"-o"_s, out, url});
+    curl.waitForFinished(-1);
+    Result result;
+    result.ms = clock.elapsed();
+    result.bytes = QFileInfo(out).size();
+    result.ok = curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+    return result;
+}
+
+double mbPerSecond(const Result &r)
+{
+    return r.ms > 0 ? double(r.bytes) / MiB / (double(r.ms) / 1000.0) : 0.0;
+}
+
+void printRow(const char *what, const Result &r)
+{
+    std::printf("  %-34s %8.0f MiB/s  %7lld ms  %s%s\n", what, mbPerSecond(r), static_cast<long long>(r.ms), r.ok ? "ok" : "FAILED ", r.ok ? "" : qPrintable(r.note));
+    std::fflush(stdout);
+}
+
+void clearFolder(const QString &dir)
+{
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+}
+
+// One source: the service and both baselines on the same URL and disk.
+void compare(const char *source, const QString &url, const QString &work)
+{
+    const QString state = work + u"/state"_s;
+    const QString downloads = work + u"/downloads"_s;
+    std::printf("%s, %s\n", source, qPrintable(url));
+    clearFolder(state);
+    clearFolder(downloads);
+    const Result curl = runCurl(url, downloads + u"/curl.bin"_s);
+    printRow("curl -o", curl);
+    clearFolder(downloads);
+    const Result bare = runChild({u"--child"_s, u"bare"_s, u"--url"_s, url, u"--out"_s, downloads + u"/bare.bin"_s}, state, downloads);
+    printRow("bare QNetworkAccessManager loop", bare);
+    clearFolder(downloads);
+    const Result service = runChild({u"--child"_s, u"service"_s, u"--url"_s, url}, state, downloads);
+    printRow("DownloadService", service);
+    std::printf("  DownloadService / curl %.2f, / bare loop %.2f; service peak memory %.1f MiB\n\n", mbPerSecond(service) / std::max(1.0, mbPerSecond(curl)),
+                mbPerSecond(service) / std::max(1.0, mbPerSecond(bare)), double(service.peakKiB) / 1024.0);
+    clearFolder(downloads);
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// nginx serving one generated file of `size` bytes from a temporary folder on loopback.
+class Nginx
+{
+public:
+    Nginx(const QString &dir, qint64 size)
+        : m_dir(dir)
+    {
+        const QString binary = QStandardPaths::findExecutable(u"nginx"_s, {u"/usr/sbin"_s, u"/usr/local/sbin"_s, u"/usr/bin"_s});
+        if (binary.isEmpty()) {
+            std::printf("nginx: not installed (Debian package nginx-light); skipped\n\n");
+            return;
+        }
+        QDir().mkpath(dir + u"/www"_s);
+        QDir().mkpath(dir + u"/temp"_s);
+        QFile body(dir + u"/www/installer.exe"_s);
+        if (!body.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        QByteArray chunk(MiB, Qt::Uninitialized);
+        for (qint64 i = 0; i < chunk.size(); ++i) {
+            chunk[i] = char((i * 131 + 7) & 0xFF);
+        }
+        for (qint64 written = 0; written < size; written += chunk.size()) {
+            body.write(chunk.constData(), std::min<qint64>(chunk.size(), size - written));
+        }
+        body.close();
+
+        m_port = freePort();
+        const QString temp = dir + u"/temp"_s;
+        QFile conf(dir + u"/nginx.conf"_s);
+        conf.open(QIODevice::WriteOnly);
+        conf.write(u"daemon off;\nmaster_process off;\nworker_processes 1;\nuser root;\npid %1/nginx.pid;\nerror_log %1/error.log;\n"
+                   "events { worker_connections 64; }\n"
+                   "http {\n  access_log off;\n  sendfile on;\n  client_body_temp_path %2;\n  proxy_temp_path %2;\n  fastcgi_temp_path %2;\n"
+                   "  uwsgi_temp_path %2;\n  scgi_temp_path %2;\n  types { application/octet-stream exe; }\n"
+                   "  server { listen 127.0.0.1:%3; root %1/www; }\n}\n"_s.arg(dir, temp)
+                       .arg(m_port)
+                       .toUtf8());
+        conf.close();
+        m_process.start(binary, {u"-p"_s, dir, u"-c"_s, dir + u"/nginx.conf"_s});
+        m_process.waitForStarted();
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(m_port));
+            if (socket.waitForConnected(100)) {
+                m_ready = true;
+                break;
+            }
+            QThread::msleep(100);
+        }
+        QProcess version;
+        version.start(u"dpkg-query"_s, {u"-W"_s, u"-f=${Package} ${Version}"_s, u"nginx-light"_s});
+        version.waitForFinished();
+        std::printf("nginx: %s (%s)%s\n", qPrintable(binary), version.readAllStandardOutput().constData(), m_ready ? "" : " did not start");
+    }
+    ~Nginx()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(5000);
+        }
+        QFile::remove(m_dir + u"/www/installer.exe"_s);
+    }
+    [[nodiscard]] bool ready() const { return m_ready; }
+    [[nodiscard]] QString url() const { return u"http://127.0.0.1:%1/installer.exe"_s.arg(m_port); }
+
+private:
+    QString m_dir;
+    QProcess m_process;
+    int m_port = 0;
+    bool m_ready = false;
+};
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({u"child"_s, u"internal: run one measured download"_s, u"kind"_s});
+    parser.addOption({u"url"_s, u"internal"_s, u"url"_s});
+    parser.addOption({u"out"_s, u"internal"_s, u"path"_s});
+    parser.addOption({u"origin"_s, u"internal"_s, u"origin"_s});
+    parser.addOption({u"size"_s, u"internal"_s, u"bytes"_s});
+    parser.addOption({u"write-delay-us"_s, u"internal: microseconds per MiB written"_s, u"us"_s, u"0"_s});
+    parser.addOption({u"unbounded"_s, u"internal: leave the reply's read buffer unbounded"_s});
+    parser.addOption({u"mib"_s, u"size of the large file in MiB"_s, u"mib"_s, u"1024"_s});
+    parser.addOption({u"no-nginx"_s, u"skip the nginx source"_s});
+    parser.process(app);
+
+    const qint64 delay = parser.value(u"write-delay-us"_s).toLongLong();
+    if (parser.isSet(u"child"_s)) {
+        const QString kind = parser.value(u"child"_s);
+        if (kind == u"service"_s) {
+            return childService(parser.value(u"url"_s), delay);
+        }
+        if (kind == u"bare"_s) {
+            return childBare(parser.value(u"url"_s), parser.value(u"out"_s), !parser.isSet(u"unbounded"_s), delay);
+        }
+        if (kind == u"ten"_s) {
+            return childTen(parser.value(u"origin"_s), parser.value(u"size"_s).toLongLong());
+        }
+        return 2;
+    }
+
+    const qint64 large = parser.value(u"mib"_s).toLongLong() * MiB;
+    // Benchmarks write where tests do: a temporary folder on the machine's disk.
+    QTemporaryDir work(QDir::tempPath() + u"/bench_download-XXXXXX"_s);
+    LocalService service(LocalService::Options{});
+    if (service.start() < 0) {
+        std::fprintf(stderr, "local service did not start\n");
+        return 1;
+    }
+    const QString origin = QString::fromStdString(service.origin());
+    std::printf("bench_download: %lld MiB installer, downloads under %s\n\n", static_cast<long long>(large / MiB), qPrintable(work.path()));
+
+    compare("local service (cpp-httplib)", origin + u"/files/installers/bench.exe?size=%1"_s.arg(large), work.path() + u"/local"_s);
+
+    if (!parser.isSet(u"no-nginx"_s)) {
+        Nginx nginx(work.path() + u"/nginx"_s, large);
+        if (nginx.ready()) {
+            compare("nginx", nginx.url(), work.path() + u"/nginx-run"_s);
+        }
+    }
+
+    const QString state = work.path() + u"/mem/state"_s;
+    const QString downloads = work.path() + u"/mem/downloads"_s;
+    std::printf("peak memory of DownloadService (VmHWM of its process)\n");
+    struct MemoryCase {
+        const char *what;
+        qint64 size;
+        qint64 delayUs;
+        bool bare;
+        bool bounded;
+    };
+    // 10 ms per MiB written: a disk of about 100 MiB/s, slower than the loopback network.
+    const MemoryCase cases[] = {
+        {"service, 100 MiB", 100 * MiB, 0, false, true},
+        {"service, large file", large, 0, false, true},
+        {"service, large file, slow writer", large, 10'000, false, true},
+        {"bare loop, large file, slow writer, unbounded", large, 10'000, true, false},
+    };
+    for (const MemoryCase &c : cases) {
+        clearFolder(state);
+        clearFolder(downloads);
+        const QString url = origin + u"/files/installers/m.exe?size=%1"_s.arg(c.size);
+        const QStringList args = c.bare ? QStringList{u"--child"_s, u"bare"_s, u"--url"_s, url, u"--out"_s, downloads + u"/m.bin"_s, u"--write-delay-us"_s,
+                                                      QString::number(c.delayUs), u"--unbounded"_s}
+                                        : QStringList{u"--child"_s, u"service"_s, u"--url"_s, url, u"--write-delay-us"_s, QString::number(c.delayUs)};
+        const Result r = runChild(args, state, downloads);
+        std::printf("  %-46s %7.1f MiB peak  (%lld MiB in %lld ms) %s\n", c.what, double(r.peakKiB) / 1024.0, static_cast<long long>(r.bytes / MiB),
+                    static_cast<long long>(r.ms), r.ok ? "ok" : "FAILED");
+        std::fflush(stdout);
+    }
+    clearFolder(downloads);
+
+    std::printf("\nten simultaneous downloads of 50 MiB through DownloadService\n");
+    clearFolder(state);
+    const Result ten = runChild({u"--child"_s, u"ten"_s, u"--origin"_s, origin, u"--size"_s, QString::number(50 * MiB)}, state, downloads);
+    std::printf("  %s in %lld ms, %.1f MiB peak: %s\n", ten.ok ? "all finished" : "NOT ALL FINISHED", static_cast<long long>(ten.ms), double(ten.peakKiB) / 1024.0,
+                qPrintable(ten.note));
+    clearFolder(downloads);
+    service.stop();
+    return 0;
+}

@@ -1,0 +1,497 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Lumora
+
+// The download manager: entries in progress, finished and paused, each on its own tab.
+Page {
+    id: page
+    objectName: "downloadManagerPage"
+
+    readonly property color accent: "#6C5CE7"
+    readonly property color muted: "#B2B9CC"
+
+    property DownloadManagerController controller: DownloadManagerController {
+        onConfirmRequested: (action, title, text, id, danger) => {
+            confirmDialog.action = action;
+            confirmDialog.itemId = id;
+            confirmDialog.title = title;
+            confirmDialog.message = text;
+            confirmDialog.danger = danger;
+            confirmDialog.open();
+        }
+    }
+
+    function openMenu() {
+        topMenu.open();
+    }
+
+    Material.theme: Material.Dark
+    Material.accent: page.accent
+
+    background: Rectangle {
+        color: "#0D1421"
+    }
+
+    header: ToolBar {
+        height: 64
+        background: Rectangle {
+            color: "#0D1421"
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            spacing: 8
+            ToolButton {
+                visible: Navigation.canGoBack
+                contentItem: MaterialIcon {
+                    name: "arrow_back"
+                    color: "white"
+                }
+                onClicked: Navigation.pop(undefined)
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "下载管理"
+                color: "white"
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+            }
+            ToolButton {
+                id: menuButton
+                objectName: "menuButton"
+                contentItem: MaterialIcon {
+                    name: "more_vert"
+                    color: "white"
+                }
+                onClicked: topMenu.open()
+
+                Menu {
+                    id: topMenu
+                    objectName: "topMenu"
+                    y: menuButton.height
+                    x: menuButton.width - width
+                    width: 220
+                    Repeater {
+                        model: [
+                            { icon: "settings", text: "下载设置", value: "settings" },
+                            { icon: "folder_open", text: "打开下载目录", value: "folder" },
+                            { icon: "clear_all", text: "清空完成记录", value: "clear" },
+                            { icon: "pause", text: "暂停所有下载", value: "pause_all" },
+                            { icon: "play_arrow", text: "恢复所有下载", value: "resume_all" }
+                        ]
+                        delegate: MenuItem {
+                            id: entry
+                            required property var modelData
+                            contentItem: Row {
+                                spacing: 16
+                                leftPadding: 8
+                                MaterialIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: entry.modelData.icon
+                                    size: 20
+                                    color: "white"
+                                }
+                                Label {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: entry.modelData.text
+                                    color: "white"
+                                    font.pixelSize: 14
+                                }
+                            }
+                            onTriggered: page.controller.menuAction(modelData.value)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TabBar {
+            id: tabs
+            objectName: "tabs"
+            Layout.fillWidth: true
+            currentIndex: page.controller.selectedTab
+            onCurrentIndexChanged: page.controller.selectedTab = currentIndex
+            background: Rectangle {
+                color: "#0D1421"
+            }
+
+            PageTab {
+                symbol: "download"
+                label: page.controller.downloadingTabText
+            }
+            PageTab {
+                symbol: "check_circle"
+                label: page.controller.completedTabText
+                dot: page.controller.hasNewCompleted
+            }
+            PageTab {
+                symbol: "pause"
+                label: page.controller.pausedTabText
+            }
+        }
+
+        Rectangle {
+            objectName: "statsBar"
+            visible: page.controller.showStats
+            Layout.fillWidth: true
+            Layout.margins: 16
+            Layout.bottomMargin: 0
+            implicitHeight: 80
+            radius: 12
+            color: "#1E2746"
+
+            Row {
+                anchors.fill: parent
+                Stat {
+                    value: page.controller.totalSpeedText
+                    label: "总速度"
+                }
+                Stat {
+                    value: String(page.controller.activeCount)
+                    label: "活跃任务"
+                }
+                Stat {
+                    value: String(page.controller.waitingCount)
+                    label: "等待任务"
+                }
+            }
+        }
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: tabs.currentIndex
+
+            DownloadList {
+                objectName: "downloadingList"
+                model: page.controller.downloadingModel
+                emptyIcon: "download"
+                emptyText: "暂无正在下载的项目"
+                kind: 0
+            }
+            DownloadList {
+                objectName: "completedList"
+                model: page.controller.completedModel
+                emptyIcon: "check_circle"
+                emptyText: "暂无已完成的下载"
+                kind: 1
+            }
+            DownloadList {
+                objectName: "pausedList"
+                model: page.controller.pausedModel
+                emptyIcon: "pause"
+                emptyText: "暂无暂停的下载"
+                kind: 2
+            }
+        }
+    }
+
+    ConfirmDialog {
+        id: confirmDialog
+        objectName: "confirmDialog"
+        property string action
+        property string itemId
+        onConfirmed: page.controller.confirm(action, itemId)
+    }
+
+    // One tab's list; pulled down past its top, it reloads every list.
+    component DownloadList: ListView {
+        id: list
+        property string emptyIcon
+        property string emptyText
+        property int kind
+
+        clip: true
+        spacing: 12
+        topMargin: 16
+        bottomMargin: 80
+        leftMargin: 16
+        rightMargin: 16
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: {
+            if (verticalOvershoot < -64)
+                page.controller.loadDownloadData();
+        }
+
+        MaterialIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 8
+            name: "refresh"
+            color: page.accent
+            opacity: Math.min(1, -list.verticalOvershoot / 64)
+            rotation: -list.verticalOvershoot * 4
+            visible: list.verticalOvershoot < 0
+        }
+
+        Column {
+            anchors.centerIn: parent
+            visible: list.count === 0
+            spacing: 16
+            MaterialIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: list.emptyIcon
+                size: 80
+                color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.5)
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: list.emptyText
+                color: page.muted
+                font.pixelSize: 16
+            }
+        }
+
+        delegate: Component {
+            Rectangle {
+                id: card
+                required property string entryId
+                required property string name
+                required property string sizeText
+                required property real progress
+                required property string percentText
+                required property string speed
+                required property bool downloading
+                required property bool completed
+                required property string completedText
+                required property string iconSource
+                width: ListView.view.width - list.leftMargin - list.rightMargin
+                implicitHeight: body.implicitHeight + 32
+                radius: 12
+                color: "#1E2746"
+
+                ColumnLayout {
+                    id: body
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 12
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 16
+
+                        Rectangle {
+                            Layout.preferredWidth: 56
+                            Layout.preferredHeight: 56
+                            radius: 10
+                            color: "#2D3651"
+                            clip: true
+                            Image {
+                                id: icon
+                                anchors.fill: parent
+                                source: card.iconSource
+                                fillMode: Image.PreserveAspectCrop
+                                asynchronous: true
+                                visible: status === Image.Ready
+                            }
+                            MaterialIcon {
+                                anchors.centerIn: parent
+                                visible: icon.status !== Image.Ready
+                                name: "sports_esports"
+                                size: 32
+                                color: page.accent
+                            }
+                        }
+
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            Label {
+                                Layout.fillWidth: true
+                                text: card.name
+                                color: "white"
+                                font.pixelSize: 16
+                                font.weight: Font.Bold
+                                elide: Text.ElideRight
+                            }
+                            Label {
+                                text: card.sizeText
+                                color: page.muted
+                                font.pixelSize: 13
+                            }
+                            Label {
+                                visible: card.completedText.length > 0
+                                text: card.completedText
+                                color: page.muted
+                                font.pixelSize: 13
+                            }
+                        }
+
+                        Row {
+                            visible: list.kind !== 1
+                            spacing: 4
+                            RoundButton {
+                                flat: true
+                                ToolTip.visible: hovered
+                                ToolTip.text: list.kind === 0 ? "暂停" : "继续"
+                                contentItem: MaterialIcon {
+                                    name: list.kind === 0 ? "pause" : "play_arrow"
+                                    color: page.accent
+                                }
+                                onClicked: list.kind === 0 ? page.controller.pause(card.entryId) : page.controller.resume(card.entryId)
+                            }
+                            RoundButton {
+                                flat: true
+                                ToolTip.visible: hovered
+                                ToolTip.text: "取消"
+                                contentItem: MaterialIcon {
+                                    name: "close"
+                                    color: "#FF6B6B"
+                                }
+                                onClicked: page.controller.requestCancel(card.entryId)
+                            }
+                        }
+
+                        RoundButton {
+                            id: more
+                            visible: list.kind === 1
+                            flat: true
+                            contentItem: MaterialIcon {
+                                name: "more_vert"
+                                color: "white"
+                            }
+                            onClicked: cardMenu.open()
+                            Menu {
+                                id: cardMenu
+                                y: more.height
+                                x: more.width - width
+                                width: 160
+                                Repeater {
+                                    model: [
+                                        { icon: "open_in_new", text: "打开", value: "open" },
+                                        { icon: "delete", text: "删除", value: "delete" }
+                                    ]
+                                    delegate: MenuItem {
+                                        id: cardEntry
+                                        required property var modelData
+                                        contentItem: Row {
+                                            spacing: 16
+                                            leftPadding: 8
+                                            MaterialIcon {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                name: cardEntry.modelData.icon
+                                                size: 20
+                                                color: "white"
+                                            }
+                                            Label {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                text: cardEntry.modelData.text
+                                                color: "white"
+                                            }
+                                        }
+                                        onTriggered: page.controller.cardMenuAction(modelData.value, card.entryId)
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    ColumnLayout {
+                        visible: !card.completed
+                        Layout.fillWidth: true
+                        spacing: 6
+
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: 6
+                            radius: 3
+                            color: Qt.rgba(1, 1, 1, 0.15)
+                            Rectangle {
+                                width: parent.width * card.progress
+                                height: parent.height
+                                radius: 3
+                                color: card.downloading ? page.accent : "#FCAC12"
+                            }
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Label {
+                                text: card.percentText
+                                color: page.muted
+                                font.pixelSize: 12
+                            }
+                            Item {
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                visible: card.speed.length > 0
+                                Layout.maximumWidth: card.width * 0.6
+                                text: card.speed
+                                color: page.accent
+                                font.pixelSize: 12
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    component PageTab: TabButton {
+        id: tab
+        property string symbol
+        property string label
+        property bool dot: false
+        height: 68
+        contentItem: Column {
+            spacing: 4
+            Item {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 24
+                height: 24
+                MaterialIcon {
+                    name: tab.symbol
+                    color: tab.checked ? page.accent : page.muted
+                }
+                Rectangle {
+                    objectName: "newCompletedDot"
+                    visible: tab.dot
+                    width: 8
+                    height: 8
+                    radius: 4
+                    color: "#FF6B6B"
+                    x: parent.width - 2
+                    y: -2
+                }
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: tab.label
+                color: tab.checked ? page.accent : page.muted
+                font.pixelSize: 14
+            }
+        }
+    }
+
+    component Stat: Column {
+        id: stat
+        property string value
+        property string label
+        width: parent.width / 3
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: stat.value
+            color: page.accent
+            font.pixelSize: 20
+            font.weight: Font.Bold
+        }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: stat.label
+            color: page.muted
+            font.pixelSize: 12
+        }
+    }
+}

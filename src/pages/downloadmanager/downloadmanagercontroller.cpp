@@ -1,0 +1,555 @@
+#include "downloadmanagercontroller.h"
+
+#include "appsettings.h"
+#include "downloadservice.h"
+#include "messagequeue.h"
+#include "navigation.h"
+#include "platform.h"
+#include "preferencestore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+bool hasText(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
+
+// Puts `item` where the first entry with its id stands, dropping any further copies, or at
+// the end when the list has none.
+void placeOnce(QList<DownloadItem> &items, const DownloadItem &item)
+{
+    const qsizetype at = DownloadLists::indexOf(items, item.id);
+    if (at < 0) {
+        items.append(item);
+        return;
+    }
+    items[at] = item;
+    for (qsizetype i = items.size() - 1; i > at; --i) {
+        if (items.at(i).id == item.id) {
+            items.removeAt(i);
+        }
+    }
+}
+
+void removeAll(QList<DownloadItem> &items, const QString &id)
+{
+    items.removeIf([&](const DownloadItem &item) { return item.id == id; });
+}
+
+// Appends `item` to the end, with no other copy of its id left in the list.
+void appendOnce(QList<DownloadItem> &items, const DownloadItem &item)
+{
+    removeAll(items, item.id);
+    items.append(item);
+}
+}
+
+DownloadManagerController::DownloadManagerController(QObject *parent)
+    : QObject(parent)
+    // The first use of the service turns transfers interrupted by a previous run into paused
+    // entries, before this page reads the lists.
+    , m_service(DownloadService::instance())
+{
+    const QString dir = AppSettings::downloadsDir();
+    m_downloadDirectory = dir.isEmpty() ? u"未知"_s : QDir::fromNativeSeparators(dir);
+
+    loadDownloadData();
+
+    m_refreshTimer.setInterval(500);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &DownloadManagerController::refreshProgress);
+    m_refreshTimer.start();
+
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, &DownloadManagerController::onApplicationStateChanged);
+    }
+}
+
+DownloadManagerController::~DownloadManagerController() = default;
+
+QString DownloadManagerController::downloadingTabText() const
+{
+    return u"下载中(%1)"_s.arg(m_downloading.size());
+}
+
+QString DownloadManagerController::completedTabText() const
+{
+    return u"已完成(%1)"_s.arg(m_completed.size());
+}
+
+QString DownloadManagerController::pausedTabText() const
+{
+    return u"已暂停(%1)"_s.arg(m_paused.size());
+}
+
+QString DownloadManagerController::percentText(double progress)
+{
+    // The small allowance keeps 0.29 × 100 = 28.999… from showing as 28%.
+    const double percent = std::floor(progress * 100.0 + 1e-9);
+    return QString::number(static_cast<qint64>(std::isfinite(percent) ? percent : 0.0)) + u"% "_s;
+}
+
+QString DownloadManagerController::formatDate(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    return u"%1月%2日 %3:%4"_s.arg(local.date().month())
+        .arg(local.date().day())
+        .arg(local.time().hour(), 2, 10, QChar(u'0'))
+        .arg(local.time().minute(), 2, 10, QChar(u'0'));
+}
+
+double DownloadManagerController::totalSpeed(const QList<DownloadItem> &downloading)
+{
+    // Only running entries with a rate count. A failed entry's speed is its failure text,
+    // whose digits ("服务器错误 (500)") are no rate at all.
+    static const QRegularExpression rate(u"^\\s*(\\d+(?:\\.\\d+)?)\\s*MB/s\\s*$"_s);
+    double total = 0.0;
+    for (const DownloadItem &item : downloading) {
+        if (item.status != DownloadStatus::Downloading) {
+            continue;
+        }
+        const QRegularExpressionMatch match = rate.match(item.speed);
+        if (match.hasMatch()) {
+            total += match.captured(1).toDouble();
+        }
+    }
+    return total;
+}
+
+QString DownloadManagerController::totalSpeedText() const
+{
+    return QString::number(totalSpeed(m_downloading), 'f', 1) + u" MB/s"_s;
+}
+
+QString DownloadManagerController::iconSource(const QString &icon)
+{
+    // The icon names a picture among the program's own resources; anything else (an address,
+    // an absolute path, a way out of the folder) is not one and shows the gamepad instead.
+    if (icon.isEmpty() || icon.contains(u':') || icon.startsWith(u'/') || icon.contains(u".."_s) || icon.contains(u'\\')) {
+        return {};
+    }
+    return u"qrc:/qt/qml/Lumora/"_s + icon;
+}
+
+QVariantMap DownloadManagerController::toVariant(const DownloadItem &item)
+{
+    const bool completed = item.status == DownloadStatus::Completed;
+    return QVariantMap{
+        {u"entryId"_s, item.id},
+        {u"name"_s, item.name},
+        {u"sizeText"_s, u"大小: "_s + item.size},
+        {u"progress"_s, std::clamp(item.progress, 0.0, 1.0)},
+        {u"percentText"_s, percentText(item.progress)},
+        {u"speed"_s, item.speed},
+        {u"status"_s, static_cast<int>(item.status)},
+        {u"downloading"_s, item.status == DownloadStatus::Downloading},
+        {u"completed"_s, completed},
+        {u"completedText"_s, completed && item.completedTime ? u"完成时间: "_s + formatDate(*item.completedTime) : QString()},
+        {u"iconSource"_s, iconSource(item.icon)},
+    };
+}
+
+QVariantList DownloadManagerController::toVariant(const QList<DownloadItem> &items)
+{
+    QVariantList list;
+    list.reserve(items.size());
+    for (const DownloadItem &item : items) {
+        list.append(toVariant(item));
+    }
+    return list;
+}
+
+const DownloadItem *DownloadManagerController::findShown(const QList<DownloadItem> &items, const QString &id) const
+{
+    const qsizetype at = DownloadLists::indexOf(items, id);
+    return at >= 0 ? &items.at(at) : nullptr;
+}
+
+void DownloadManagerController::post(const QString &text)
+{
+    MessageQueue::instance()->info(text);
+}
+
+void DownloadManagerController::loadDownloadData()
+{
+    reload();
+    if (m_downloading.isEmpty() && m_completed.isEmpty() && m_paused.isEmpty()) {
+        // Leaves "[]" under each key, which also replaces a list that could not be read.
+        DownloadLists::write(DownloadLists::Downloading, {});
+        DownloadLists::write(DownloadLists::Completed, {});
+        DownloadLists::write(DownloadLists::Paused, {});
+    }
+}
+
+void DownloadManagerController::reload()
+{
+    m_downloading = DownloadLists::readOrEmpty(DownloadLists::Downloading);
+    m_completed = DownloadLists::readOrEmpty(DownloadLists::Completed);
+    m_paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
+    m_hasNewCompleted = PreferenceStore::instance()->getBool(DownloadLists::HasNewCompleted).valueOr(false);
+    publish();
+}
+
+void DownloadManagerController::publish()
+{
+    m_downloadingModel.setRows(toVariant(m_downloading));
+    m_completedModel.setRows(toVariant(m_completed));
+    m_pausedModel.setRows(toVariant(m_paused));
+    Q_EMIT listsChanged();
+}
+
+void DownloadManagerController::refreshProgress()
+{
+    const std::optional<QList<DownloadItem>> stored = DownloadLists::read(DownloadLists::Downloading);
+    if (!stored) {
+        return;
+    }
+    QList<DownloadItem> refreshed;
+    refreshed.reserve(m_downloading.size());
+    for (const DownloadItem &shown : std::as_const(m_downloading)) {
+        const qsizetype at = DownloadLists::indexOf(*stored, shown.id);
+        if (at < 0) {
+            continue;
+        }
+        const DownloadItem &latest = stored->at(at);
+        DownloadItem item = shown;
+        item.progress = latest.progress;
+        item.speed = latest.speed;
+        item.status = latest.status;
+        item.downloadUrl = shown.downloadUrl ? shown.downloadUrl : latest.downloadUrl;
+        item.fileName = shown.fileName ? shown.fileName : latest.fileName;
+        refreshed.append(item);
+    }
+    if (refreshed != m_downloading) {
+        m_downloading = refreshed;
+        publish();
+    }
+}
+
+void DownloadManagerController::setSelectedTab(int tab)
+{
+    if (tab == m_selectedTab || tab < 0 || tab > 2) {
+        return;
+    }
+    m_selectedTab = tab;
+    Q_EMIT selectedTabChanged();
+    if (tab == 1) {
+        m_hasNewCompleted = false;
+        publish();
+        PreferenceStore::instance()->setBool(DownloadLists::HasNewCompleted, false);
+    }
+}
+
+void DownloadManagerController::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive) {
+        loadDownloadData();
+    }
+}
+
+void DownloadManagerController::pause(const QString &id)
+{
+    const DownloadItem *shown = findShown(m_downloading, id);
+    if (!shown) {
+        return;
+    }
+    const DownloadItem mine = *shown;
+    m_service->pauseDownload(id);
+
+    // The stored entry carries the service's latest progress; the page's copy still knows the
+    // address of an entry that failed after the page read it.
+    QList<DownloadItem> downloading = DownloadLists::readOrEmpty(DownloadLists::Downloading);
+    const qsizetype at = DownloadLists::indexOf(downloading, id);
+    if (at < 0) {
+        // Finished or removed meanwhile: there is nothing left to pause.
+        reload();
+        return;
+    }
+    DownloadItem paused = downloading.at(at);
+    paused.status = DownloadStatus::Paused;
+    if (!hasText(paused.downloadUrl)) {
+        paused.downloadUrl = mine.downloadUrl;
+    }
+    if (!hasText(paused.fileName)) {
+        paused.fileName = mine.fileName;
+    }
+    removeAll(downloading, id);
+    QList<DownloadItem> pausedList = DownloadLists::readOrEmpty(DownloadLists::Paused);
+    appendOnce(pausedList, paused);
+    DownloadLists::write(DownloadLists::Downloading, downloading);
+    DownloadLists::write(DownloadLists::Paused, pausedList);
+    reload();
+    post(mine.name + u" 已暂停下载"_s);
+}
+
+void DownloadManagerController::requestCancel(const QString &id)
+{
+    const DownloadItem *item = findShown(m_downloading, id);
+    if (!item) {
+        item = findShown(m_paused, id);
+    }
+    if (item) {
+        Q_EMIT confirmRequested(u"cancel"_s, u"确认取消"_s, u"确定要取消下载 \""_s + item->name + u"\" 吗？"_s, id, true);
+    }
+}
+
+void DownloadManagerController::confirmCancel(const QString &id)
+{
+    const DownloadItem *shown = findShown(m_downloading, id);
+    if (!shown) {
+        shown = findShown(m_paused, id);
+    }
+    if (!shown) {
+        return;
+    }
+    const QString name = shown->name;
+    m_service->cancelDownload(id);
+    for (const QString &key : {DownloadLists::Downloading, DownloadLists::Paused}) {
+        if (std::optional<QList<DownloadItem>> items = DownloadLists::read(key)) {
+            removeAll(*items, id);
+            DownloadLists::write(key, *items);
+        }
+    }
+    reload();
+    post(name + u" 下载已取消"_s);
+}
+
+void DownloadManagerController::resume(const QString &id)
+{
+    const DownloadItem *shown = findShown(m_paused, id);
+    if (!shown) {
+        return;
+    }
+    DownloadItem before = *shown;
+    if (!hasText(before.downloadUrl) || !hasText(before.fileName)) {
+        post(u"无法恢复下载：缺少下载信息"_s);
+        return;
+    }
+
+    QList<DownloadItem> paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
+    QList<DownloadItem> downloading = DownloadLists::readOrEmpty(DownloadLists::Downloading);
+    removeAll(paused, id);
+    DownloadItem running = before;
+    running.speed = u"0 MB/s"_s;
+    running.status = DownloadStatus::Downloading;
+    placeOnce(downloading, running);
+    DownloadLists::write(DownloadLists::Downloading, downloading);
+    DownloadLists::write(DownloadLists::Paused, paused);
+    reload();
+
+    before.status = DownloadStatus::Paused;
+    (void)resumeTransfer(before);
+}
+
+QCoro::Task<> DownloadManagerController::resumeTransfer(DownloadItem before)
+{
+    QPointer<DownloadManagerController> self(this);
+    const DownloadResult result =
+        co_await m_service->startDownload(before.id, before.name, before.size, before.icon, before.downloadUrl.value_or(QString()), before.fileName.value_or(QString()));
+    // A closed page leaves the lists to the service; a transfer the user paused or cancelled
+    // (or restarted) has already been placed by that action.
+    if (!self || result.cancelled()) {
+        co_return;
+    }
+    if (result.ok()) {
+        post(before.name + u" 已恢复下载"_s);
+        co_return;
+    }
+    post(u"恢复下载失败: "_s + result.errorText());
+    QList<DownloadItem> downloading = DownloadLists::readOrEmpty(DownloadLists::Downloading);
+    QList<DownloadItem> paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
+    removeAll(downloading, before.id);
+    appendOnce(paused, before);
+    DownloadLists::write(DownloadLists::Downloading, downloading);
+    DownloadLists::write(DownloadLists::Paused, paused);
+    reload();
+}
+
+void DownloadManagerController::requestDelete(const QString &id)
+{
+    if (const DownloadItem *item = findShown(m_completed, id)) {
+        Q_EMIT confirmRequested(u"delete"_s, u"确认删除"_s, u"确定要删除 \""_s + item->name + u"\" 吗？\n这将同时删除下载文件。"_s, id, true);
+    }
+}
+
+void DownloadManagerController::confirmDelete(const QString &id)
+{
+    const DownloadItem *shown = findShown(m_completed, id);
+    if (!shown) {
+        return;
+    }
+    const DownloadItem item = *shown;
+
+    // The path comes from the store, which can be edited by hand: only a file directly in the
+    // downloads folder is ever deleted from here.
+    if (hasText(item.filePath)) {
+        const QFileInfo file(*item.filePath);
+        const QString folder = QFileInfo(AppSettings::downloadsDir()).canonicalFilePath();
+        if (file.exists() && file.isFile() && !file.isSymLink() && !folder.isEmpty() && QFileInfo(file.absolutePath()).canonicalFilePath() == folder) {
+            QFile::remove(file.absoluteFilePath());
+        }
+    }
+    QList<DownloadItem> completed = DownloadLists::readOrEmpty(DownloadLists::Completed);
+    removeAll(completed, id);
+    DownloadLists::write(DownloadLists::Completed, completed);
+    reload();
+    post(item.name + u" 已删除"_s);
+}
+
+void DownloadManagerController::open(const QString &id)
+{
+    const DownloadItem *item = findShown(m_completed, id);
+    if (!item) {
+        return;
+    }
+    if (!hasText(item->filePath)) {
+        post(u"文件路径不存在"_s);
+        return;
+    }
+    const QString path = *item->filePath;
+    if (!QFileInfo::exists(path)) {
+        post(u"文件不存在: "_s + path);
+        return;
+    }
+    if (!Platform::openFile(path)) {
+        post(u"打开失败，文件位置: "_s + path);
+        return;
+    }
+    post(u"已打开 "_s + item->name);
+}
+
+void DownloadManagerController::openDownloadFolder()
+{
+    const QString dir = m_downloadDirectory;
+    if (dir == u"未知"_s || !QDir().mkpath(dir) || !Platform::openFolder(dir)) {
+        post(u"下载目录："_s + dir);
+        return;
+    }
+    post(u"已打开下载目录"_s);
+}
+
+void DownloadManagerController::menuAction(const QString &value)
+{
+    if (value == u"settings"_s) {
+        Navigation::instance()->push(u"DownloadSettingsPage"_s);
+    } else if (value == u"folder"_s) {
+        openDownloadFolder();
+    } else if (value == u"clear"_s) {
+        Q_EMIT confirmRequested(u"clear"_s, u"确认清空"_s, u"确定要清空所有已完成的下载记录吗？"_s, {}, true);
+    } else if (value == u"pause_all"_s) {
+        Q_EMIT confirmRequested(u"pause_all"_s, u"暂停所有下载"_s, u"确定要暂停所有正在下载的任务吗？"_s, {}, false);
+    } else if (value == u"resume_all"_s) {
+        Q_EMIT confirmRequested(u"resume_all"_s, u"恢复所有下载"_s, u"确定要恢复所有暂停的下载任务吗？"_s, {}, false);
+    }
+}
+
+void DownloadManagerController::cardMenuAction(const QString &value, const QString &id)
+{
+    if (value == u"open"_s) {
+        open(id);
+    } else if (value == u"delete"_s) {
+        requestDelete(id);
+    }
+}
+
+void DownloadManagerController::confirm(const QString &action, const QString &id)
+{
+    if (action == u"cancel"_s) {
+        confirmCancel(id);
+    } else if (action == u"delete"_s) {
+        confirmDelete(id);
+    } else if (action == u"clear"_s) {
+        confirmClear();
+    } else if (action == u"pause_all"_s) {
+        confirmPauseAll();
+    } else if (action == u"resume_all"_s) {
+        confirmResumeAll();
+    }
+}
+
+void DownloadManagerController::confirmClear()
+{
+    // Only the records the user was looking at go: one the service finished since the last
+    // read stays (the files stay on disk either way).
+    QList<DownloadItem> completed = DownloadLists::readOrEmpty(DownloadLists::Completed);
+    for (const DownloadItem &item : std::as_const(m_completed)) {
+        removeAll(completed, item.id);
+    }
+    DownloadLists::write(DownloadLists::Completed, completed);
+    reload();
+    post(u"已清空所有完成记录"_s);
+}
+
+void DownloadManagerController::confirmPauseAll()
+{
+    QList<DownloadItem> downloading = DownloadLists::readOrEmpty(DownloadLists::Downloading);
+    QList<DownloadItem> paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
+    // Pausing stops the transfers too: an entry on the paused tab whose transfer kept running
+    // would finish behind the user's back.
+    QSet<QString> ids;
+    for (const QList<DownloadItem> *list : {&m_downloading, &downloading}) {
+        for (const DownloadItem &item : *list) {
+            if (!ids.contains(item.id)) {
+                ids.insert(item.id);
+                m_service->pauseDownload(item.id);
+            }
+        }
+    }
+    for (DownloadItem item : downloading) {
+        if (const DownloadItem *shown = findShown(m_downloading, item.id)) {
+            if (!hasText(item.downloadUrl)) {
+                item.downloadUrl = shown->downloadUrl;
+            }
+            if (!hasText(item.fileName)) {
+                item.fileName = shown->fileName;
+            }
+        }
+        item.status = DownloadStatus::Paused;
+        appendOnce(paused, item);
+    }
+    DownloadLists::write(DownloadLists::Downloading, {});
+    DownloadLists::write(DownloadLists::Paused, paused);
+    reload();
+    post(u"已暂停所有下载任务"_s);
+}
+
+void DownloadManagerController::confirmResumeAll()
+{
+    QList<DownloadItem> paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
+    QList<DownloadItem> downloading = DownloadLists::readOrEmpty(DownloadLists::Downloading);
+    QList<DownloadItem> stuck;
+    QList<DownloadItem> resumed;
+    for (const DownloadItem &item : std::as_const(paused)) {
+        if (!hasText(item.downloadUrl) || !hasText(item.fileName)) {
+            // Without an address nothing can run: such an entry stays where the user can see it.
+            stuck.append(item);
+            continue;
+        }
+        resumed.append(item);
+        DownloadItem running = item;
+        running.speed = u"0 MB/s"_s;
+        running.status = DownloadStatus::Downloading;
+        placeOnce(downloading, running);
+    }
+    DownloadLists::write(DownloadLists::Downloading, downloading);
+    DownloadLists::write(DownloadLists::Paused, stuck);
+    reload();
+    post(u"已恢复所有下载任务"_s);
+    if (!stuck.isEmpty()) {
+        post(u"无法恢复下载：缺少下载信息"_s);
+    }
+    for (DownloadItem item : std::as_const(resumed)) {
+        item.status = DownloadStatus::Paused;
+        (void)resumeTransfer(item);
+    }
+}

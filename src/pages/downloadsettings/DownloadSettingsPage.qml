@@ -1,0 +1,425 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Lumora
+
+// Download preferences; every change is stored at once.
+Page {
+    id: page
+    objectName: "downloadSettingsPage"
+
+    readonly property color accent: "#6C5CE7"
+    readonly property color muted: "#B2B9CC"
+
+    property DownloadSettingsController controller: DownloadSettingsController {}
+
+    function openSpeedLimitDialog() {
+        speedField.text = page.controller.speedLimitFieldText;
+        speedDialog.open();
+    }
+    function openPathDialog() {
+        pathDialog.open();
+    }
+    function openCleanCacheDialog() {
+        cleanDialog.open();
+    }
+
+    Material.theme: Material.Dark
+    Material.accent: page.accent
+
+    background: Rectangle {
+        color: "#0D1421"
+    }
+
+    header: ToolBar {
+        height: 64
+        background: Rectangle {
+            color: "#0D1421"
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            spacing: 8
+            ToolButton {
+                visible: Navigation.canGoBack
+                contentItem: MaterialIcon {
+                    name: "arrow_back"
+                    color: "white"
+                }
+                onClicked: Navigation.pop(undefined)
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "下载设置"
+                color: "white"
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentHeight: content.implicitHeight + 48
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: content
+            x: Math.max(16, (scroller.width - width) / 2)
+            y: 16
+            width: Math.min(scroller.width - 32, 800)
+            spacing: 12
+
+            SectionTitle {
+                text: "基本设置"
+            }
+            SettingsCard {
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 16
+                    spacing: 4
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Label {
+                            Layout.fillWidth: true
+                            text: "最大同时下载数"
+                            color: "white"
+                            font.pixelSize: 16
+                        }
+                        Label {
+                            objectName: "maxConcurrentValue"
+                            text: page.controller.maxConcurrentText
+                            color: page.accent
+                            font.pixelSize: 16
+                            font.weight: Font.Bold
+                        }
+                    }
+                    Label {
+                        text: "同时下载的最大任务数量"
+                        color: page.muted
+                        font.pixelSize: 13
+                    }
+                    Slider {
+                        objectName: "maxConcurrentSlider"
+                        Layout.fillWidth: true
+                        from: 1
+                        to: 10
+                        stepSize: 1
+                        snapMode: Slider.SnapAlways
+                        value: page.controller.maxConcurrentDownloads
+                        onMoved: page.controller.setMaxConcurrentFromSlider(value)
+                    }
+                }
+                Divider {}
+                SwitchRow {
+                    title: "仅在WiFi下载"
+                    subtitle: "开启后将只在WiFi网络环境下进行下载"
+                    isOn: page.controller.wifiOnlyDownload
+                    onSwitched: value => page.controller.wifiOnlyDownload = value
+                }
+                Divider {}
+                SwitchRow {
+                    title: "下载完成后自动安装"
+                    subtitle: "下载完成后自动启动安装程序"
+                    isOn: page.controller.autoInstallAfterDownload
+                    onSwitched: value => page.controller.autoInstallAfterDownload = value
+                }
+            }
+
+            SectionTitle {
+                text: "高级设置"
+            }
+            SettingsCard {
+                LinkRow {
+                    objectName: "speedLimitRow"
+                    symbol: "speed"
+                    title: "下载速度限制"
+                    subtitle: page.controller.speedLimitText
+                    onClicked: page.openSpeedLimitDialog()
+                }
+                Divider {}
+                LinkRow {
+                    objectName: "pathRow"
+                    symbol: "folder"
+                    title: "下载路径"
+                    subtitle: page.controller.downloadPath
+                    onClicked: page.openPathDialog()
+                }
+            }
+
+            SectionTitle {
+                text: "通知设置"
+            }
+            SettingsCard {
+                SwitchRow {
+                    title: "下载通知"
+                    subtitle: "显示下载进度和完成通知"
+                    isOn: page.controller.notificationEnabled
+                    onSwitched: value => page.controller.notificationEnabled = value
+                }
+            }
+
+            Item {
+                implicitHeight: 12
+            }
+            Button {
+                objectName: "cleanCacheButton"
+                Layout.fillWidth: true
+                implicitHeight: 52
+                highlighted: true
+                Material.accent: page.accent
+                contentItem: IconText {
+                    icon: "cleaning_services"
+                    text: "清理下载缓存"
+                    color: "white"
+                }
+                onClicked: page.openCleanCacheDialog()
+            }
+            Button {
+                objectName: "restoreButton"
+                Layout.fillWidth: true
+                implicitHeight: 52
+                flat: true
+                background: Rectangle {
+                    radius: 4
+                    color: "transparent"
+                    border.color: page.accent
+                    border.width: 1
+                }
+                contentItem: IconText {
+                    icon: "restore"
+                    text: "恢复默认设置"
+                    color: page.accent
+                }
+                onClicked: page.controller.restoreDefaults()
+            }
+        }
+    }
+
+    Dialog {
+        id: speedDialog
+        objectName: "speedDialog"
+        title: "设置下载速度限制"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(440, page.width - 48)
+        onOpened: speedField.forceActiveFocus()
+
+        ColumnLayout {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 8
+            Label {
+                text: "最大下载速度 (MB/s)"
+                color: page.accent
+                font.pixelSize: 13
+            }
+            TextField {
+                id: speedField
+                objectName: "speedField"
+                Layout.fillWidth: true
+                placeholderText: "留空表示不限制"
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "注意：设置过低的速度限制可能会影响下载体验"
+                color: "grey"
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                text: "取消"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                text: "确定"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: page.controller.applySpeedLimitText(speedField.text)
+    }
+
+    Dialog {
+        id: pathDialog
+        objectName: "pathDialog"
+        title: "下载路径"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(440, page.width - 48)
+
+        ColumnLayout {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 12
+            Label {
+                Layout.fillWidth: true
+                text: "当前路径：" + page.controller.downloadPath
+                color: "white"
+                wrapMode: Text.Wrap
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "注意：更改下载路径后，新的下载将保存到新路径中。"
+                color: "grey"
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                text: "关闭"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                text: "更改"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: page.controller.requestPathChange()
+    }
+
+    ConfirmDialog {
+        id: cleanDialog
+        objectName: "cleanDialog"
+        title: "清理下载缓存"
+        message: "这将清理所有下载缓存文件，但不会删除已完成的下载。确定要继续吗？"
+        onConfirmed: page.controller.confirmCleanCache()
+    }
+
+    component SectionTitle: Label {
+        Layout.topMargin: 8
+        color: page.accent
+        font.pixelSize: 16
+        font.weight: Font.Bold
+    }
+
+    component SettingsCard: Rectangle {
+        default property alias rows: column.data
+        Layout.fillWidth: true
+        implicitHeight: column.implicitHeight
+        radius: 12
+        color: "#1E2746"
+        ColumnLayout {
+            id: column
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
+        }
+    }
+
+    component Divider: Rectangle {
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        implicitHeight: 1
+        color: Qt.rgba(1, 1, 1, 0.08)
+    }
+
+    component SwitchRow: ItemDelegate {
+        id: row
+        property string title
+        property string subtitle
+        property bool isOn
+        signal switched(bool value)
+        Layout.fillWidth: true
+        padding: 16
+        onClicked: row.switched(!row.isOn)
+        contentItem: RowLayout {
+            spacing: 16
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Label {
+                    text: row.title
+                    color: "white"
+                    font.pixelSize: 16
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: row.subtitle
+                    color: page.muted
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                }
+            }
+            Switch {
+                checked: row.isOn
+                onToggled: row.switched(checked)
+            }
+        }
+    }
+
+    component LinkRow: ItemDelegate {
+        id: link
+        property string symbol
+        property string title
+        property string subtitle
+        Layout.fillWidth: true
+        padding: 16
+        contentItem: RowLayout {
+            spacing: 16
+            MaterialIcon {
+                name: link.symbol
+                color: page.accent
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Label {
+                    text: link.title
+                    color: "white"
+                    font.pixelSize: 16
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: link.subtitle
+                    color: page.muted
+                    font.pixelSize: 13
+                    elide: Text.ElideMiddle
+                }
+            }
+            MaterialIcon {
+                name: "chevron_right"
+                color: page.muted
+            }
+        }
+    }
+
+    component IconText: Item {
+        id: iconText
+        property string icon
+        property string text
+        property color color
+        implicitHeight: 24
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: iconText.icon
+                size: 20
+                color: iconText.color
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: iconText.text
+                color: iconText.color
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+}

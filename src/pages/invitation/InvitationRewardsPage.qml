@@ -1,0 +1,414 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Lumora
+
+// Invitations: statistics, the link and its sharing, the rewards. Fixed colours: background
+// #0D1421, cards #1E2746, accent #6C5CE7.
+Page {
+    id: page
+    objectName: "invitationRewardsPage"
+
+    property InvitationRewardsController controller: InvitationRewardsController {
+        onShareDialogRequested: shareDialog.open()
+    }
+
+    component Card: Rectangle {
+        default property alias content: cardColumn.data
+        Layout.fillWidth: true
+        Layout.preferredHeight: cardColumn.implicitHeight + 48
+        radius: 20
+        color: "#1E2746"
+        ColumnLayout {
+            id: cardColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 24
+            spacing: 16
+        }
+    }
+
+    component CardTitle: RowLayout {
+        id: cardTitle
+        property string symbol
+        property string title
+        spacing: 10
+        MaterialIcon {
+            name: cardTitle.symbol
+            size: 24
+            color: "#6C5CE7"
+        }
+        Label {
+            text: cardTitle.title
+            color: "white"
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+    }
+
+    component Figure: Column {
+        id: figure
+        property string value
+        property string label
+        spacing: 4
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: figure.value
+            color: "white"
+            font.pixelSize: 30
+            font.weight: Font.Bold
+        }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: figure.label
+            color: "white"
+            opacity: 0.9
+            font.pixelSize: 13
+        }
+    }
+
+    component RewardItem: RowLayout {
+        id: reward
+        property string symbol
+        property string title
+        property string body
+        Layout.fillWidth: true
+        spacing: 14
+        Label {
+            Layout.alignment: Qt.AlignTop
+            text: reward.symbol
+            font.pixelSize: 24
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                text: reward.title
+                color: "white"
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+            Label {
+                Layout.fillWidth: true
+                text: reward.body
+                color: "#B2B9CC"
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    // A button of the link card: filled in the accent colour, or outlined.
+    component CardButton: AbstractButton {
+        id: cardButton
+        property string symbol
+        property bool outlined: false
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        Layout.preferredHeight: 48
+        hoverEnabled: true
+        background: Rectangle {
+            radius: 12
+            color: cardButton.outlined ? (cardButton.hovered ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.12) : "transparent")
+                                       : (cardButton.down ? "#5A4BD6" : (cardButton.hovered ? "#7B6CF0" : "#6C5CE7"))
+            border.width: cardButton.outlined ? 1 : 0
+            border.color: "#6C5CE7"
+        }
+        contentItem: Item {
+            Row {
+                anchors.centerIn: parent
+                spacing: 8
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: cardButton.symbol
+                    size: 20
+                    color: cardButton.outlined ? "#A29BFE" : "white"
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: cardButton.text
+                    color: cardButton.outlined ? "#A29BFE" : "white"
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
+    }
+
+    background: Rectangle {
+        color: "#0D1421"
+    }
+
+    header: ToolBar {
+        height: 60
+        background: Rectangle {
+            color: "#0D1421"
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            spacing: 8
+            ToolButton {
+                objectName: "backButton"
+                contentItem: MaterialIcon {
+                    name: "arrow_back"
+                    color: "white"
+                }
+                onClicked: Navigation.pop(undefined)
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "邀请有礼"
+                color: "white"
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: page.controller.loading
+        running: visible
+        Material.accent: "#6C5CE7"
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        visible: !page.controller.loading
+        contentWidth: width
+        contentHeight: column.implicitHeight + 48
+        // Pull down past the top to reload.
+        boundsBehavior: Flickable.DragOverBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+        onDragEnded: if (contentY < -72) page.controller.loadData()
+
+        MaterialIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: -flick.contentY - 44
+            visible: flick.contentY < -8
+            name: "refresh"
+            size: 28
+            color: "#6C5CE7"
+            rotation: Math.min(360, -flick.contentY * 4)
+            opacity: Math.min(1, -flick.contentY / 72)
+        }
+
+        ColumnLayout {
+            id: column
+            width: Math.min(720, flick.width - 48)
+            x: (flick.width - width) / 2
+            y: 16
+            spacing: 20
+
+            // Statistics
+            Rectangle {
+                objectName: "statisticsCard"
+                visible: page.controller.hasStatistics
+                Layout.fillWidth: true
+                Layout.preferredHeight: statistics.implicitHeight + 48
+                radius: 20
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop {
+                        position: 0
+                        color: "#FFD700"
+                    }
+                    GradientStop {
+                        position: 1
+                        color: "#FFA500"
+                    }
+                }
+                ColumnLayout {
+                    id: statistics
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 24
+                    spacing: 18
+                    RowLayout {
+                        spacing: 10
+                        MaterialIcon {
+                            name: "card_giftcard"
+                            size: 26
+                            color: "white"
+                        }
+                        Label {
+                            text: "邀请统计"
+                            color: "white"
+                            font.pixelSize: 18
+                            font.weight: Font.Bold
+                        }
+                    }
+                    Row {
+                        id: figures
+                        Layout.fillWidth: true
+                        Figure {
+                            value: page.controller.totalInvitesText
+                            label: "总邀请"
+                            width: figures.width / 3
+                        }
+                        Figure {
+                            value: page.controller.completedInvitesText
+                            label: "成功邀请"
+                            width: figures.width / 3
+                        }
+                        Figure {
+                            value: page.controller.totalVipDaysText
+                            label: "获得VIP天数"
+                            width: figures.width / 3
+                        }
+                    }
+                }
+            }
+
+            // The link
+            Card {
+                objectName: "linkCard"
+                CardTitle {
+                    symbol: "share"
+                    title: "我的邀请链接"
+                }
+                CardButton {
+                    objectName: "createButton"
+                    visible: !page.controller.hasLink
+                    Layout.preferredHeight: 52
+                    symbol: "add"
+                    text: "创建邀请链接"
+                    onClicked: page.controller.createInvitation()
+                }
+                Rectangle {
+                    visible: page.controller.hasLink
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 52
+                    radius: 12
+                    color: "#2D3651"
+                    border.width: 1
+                    border.color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.5)
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 16
+                        anchors.rightMargin: 4
+                        Label {
+                            objectName: "linkText"
+                            Layout.fillWidth: true
+                            text: page.controller.inviteUrl
+                            color: "white"
+                            font.pixelSize: 14
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        ToolButton {
+                            objectName: "copyLinkButton"
+                            contentItem: MaterialIcon {
+                                name: "content_copy"
+                                size: 20
+                                color: "#6C5CE7"
+                            }
+                            onClicked: page.controller.copyLink()
+                        }
+                    }
+                }
+                RowLayout {
+                    visible: page.controller.hasLink
+                    Layout.fillWidth: true
+                    spacing: 12
+                    CardButton {
+                        objectName: "shareButton"
+                        symbol: "share"
+                        text: "分享邀请"
+                        onClicked: page.controller.shareInvitation()
+                    }
+                    CardButton {
+                        objectName: "renewButton"
+                        outlined: true
+                        symbol: "refresh"
+                        text: "生成新链接"
+                        onClicked: page.controller.createInvitation()
+                    }
+                }
+            }
+
+            // Rewards
+            Card {
+                CardTitle {
+                    symbol: "info_outline"
+                    title: "奖励说明"
+                }
+                RewardItem {
+                    symbol: "🎁"
+                    title: "邀请成功奖励"
+                    body: "邀请人和被邀请人都获得1年VIP"
+                }
+                RewardItem {
+                    symbol: "⭐"
+                    title: "VIP特权"
+                    body: "无限制下载游戏、去除广告、专属头像"
+                }
+                RewardItem {
+                    symbol: "🔄"
+                    title: "自动续期"
+                    body: "如果已有VIP，自动延长1年有效期"
+                }
+                RewardItem {
+                    symbol: "🎯"
+                    title: "邀请无限"
+                    body: "可以邀请无限个好友，获得更多VIP时长"
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: shareDialog
+        objectName: "shareDialog"
+        title: "分享邀请"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(480, page.width - 48)
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+        contentItem: ColumnLayout {
+            spacing: 12
+            Label {
+                text: "复制以下内容分享给好友："
+                font.pixelSize: 14
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: shareText.implicitHeight + 24
+                radius: 8
+                color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
+                Label {
+                    id: shareText
+                    objectName: "shareText"
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    text: page.controller.shareText
+                    wrapMode: Text.WrapAnywhere
+                    font.pixelSize: 13
+                }
+            }
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                text: "取消"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "copyShareButton"
+                text: "复制"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: page.controller.copyShareText()
+    }
+}

@@ -1,0 +1,148 @@
+#include "appsettings.h"
+#include "avatarpicture.h"
+#include "testenv.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <httplib.h>
+#include <mutex>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+std::string pngBytes(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(QColor(0x00CEC9));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A picture host that answers in the ways a picture address can, and remembers who asked.
+class PictureHost
+{
+public:
+    PictureHost()
+    {
+        const auto picture = [this](const httplib::Request &req, httplib::Response &res) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_paths.push_back(req.path);
+                m_userAgents.push_back(req.get_header_value("User-Agent"));
+            }
+            res.set_content(pngBytes(64), "image/png");
+        };
+        m_server.Get("/pic.png", picture);
+        m_server.Get("/static/a.png", picture);
+        m_server.Get("/api/v1/uploads/a.png", picture);
+        m_server.Get("/page.html", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("<!doctype html><html><body>not a picture</body></html>", "text/html");
+        });
+        m_server.Get("/missing.png", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 404;
+            res.set_content(pngBytes(8), "image/png");
+        });
+        // One request per connection, so that stopping never waits for an idle keep-alive.
+        m_server.set_keep_alive_max_count(1);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~PictureHost()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    [[nodiscard]] QString origin() const { return u"http://127.0.0.1:%1"_s.arg(m_port); }
+    [[nodiscard]] std::vector<std::string> paths()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_paths;
+    }
+    [[nodiscard]] std::vector<std::string> userAgents()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_userAgents;
+    }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::mutex m_mutex;
+    std::vector<std::string> m_paths;
+    std::vector<std::string> m_userAgents;
+};
+}
+
+class TestAvatar : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        AvatarPicture::clearCacheForTesting();
+    }
+
+    void fetch_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("path");
+        QTest::addRow("absolute address") << u"ORIGIN/pic.png"_s << int(AvatarPicture::Ready) << u"/pic.png"_s;
+        QTest::addRow("origin-relative") << u"/static/a.png"_s << int(AvatarPicture::Ready) << u"/static/a.png"_s;
+        QTest::addRow("API-relative") << u"uploads/a.png"_s << int(AvatarPicture::Ready) << u"/api/v1/uploads/a.png"_s;
+        QTest::addRow("HTML answer") << u"ORIGIN/page.html"_s << int(AvatarPicture::Error) << QString();
+        QTest::addRow("404 with a picture body") << u"ORIGIN/missing.png"_s << int(AvatarPicture::Error) << QString();
+        QTest::addRow("nobody listening") << u"http://127.0.0.1:9/pic.png"_s << int(AvatarPicture::Error) << QString();
+    }
+
+    void fetch()
+    {
+        QFETCH(QString, reference);
+        QFETCH(int, status);
+        QFETCH(QString, path);
+        TestEnv env;
+        PictureHost host;
+        AppSettings::setApiBaseForTesting(host.origin() + u"/api/v1"_s);
+        AvatarPicture picture;
+        QSignalSpy progress(&picture, &AvatarPicture::progressChanged);
+        picture.setReference(reference.replace(u"ORIGIN"_s, host.origin()));
+        QCOMPARE(picture.status(), AvatarPicture::Loading);
+        QTRY_VERIFY(picture.status() != AvatarPicture::Loading);
+        QCOMPARE(int(picture.status()), status);
+        if (status == AvatarPicture::Ready) {
+            QCOMPARE(picture.image().size(), QSize(64, 64));
+            QCOMPARE(picture.progress(), 1.0);
+            QCOMPARE(host.paths(), std::vector<std::string>{path.toStdString()});
+            QCOMPARE(host.userAgents(), std::vector<std::string>{"Lumora-App/1.0"});
+        } else {
+            QVERIFY(picture.image().isNull());
+        }
+    }
+
+    void changingTheReferenceDropsTheOldPicture()
+    {
+        TestEnv env;
+        PictureHost host;
+        AvatarPicture picture;
+        picture.setReference(host.origin() + u"/pic.png"_s);
+        QTRY_COMPARE(picture.status(), AvatarPicture::Ready);
+        picture.setReference(host.origin() + u"/page.html"_s);
+        QVERIFY(picture.image().isNull());
+        QTRY_COMPARE(picture.status(), AvatarPicture::Error);
+        picture.setReference(QString());
+        QCOMPARE(picture.status(), AvatarPicture::Null);
+    }
+};
+
+QTEST_MAIN(TestAvatar)
+#include "tst_avatar.moc"
