@@ -438,16 +438,3 @@ QString User::vipLevelText() const
     }
     return vipLevel > 0 ? u"VIP"_s + QString::number(vipLevel) : u"VIP"_s;
 }
-
-int User::ageOn(const QDate &today) const
-{
-    if (!birthday) {
-        return 0;
-    }
-    const QDate born = birthday->time.date();
-    int age = today.year() - born.year();
-    if (today.month() < born.month() || (today.month() == born.month() && today.day() < born.day())) {
-        --age;
-    }
-    return age;
-}

@@ -141,10 +141,6 @@ public:
     // "" when the membership is not active; "VIP3" for level 3; "VIP" for level 0 or below.
     [[nodiscard]] QString vipLevelText() const;
 
-    // Whole years from the birthday's calendar date to `today` (0 without a birthday): the
-    // age gate of downloads and online play.
-    [[nodiscard]] int ageOn(const QDate &today) const;
-
     [[nodiscard]] QDateTime birthdayTime() const { return birthday ? birthday->time : QDateTime(); }
     [[nodiscard]] QDateTime vipExpiryTime() const { return vipExpiry ? vipExpiry->time : QDateTime(); }
 

@@ -1,10 +1,54 @@
+#include "diagnostics.h"
 #include "favorites.h"
+#include "favoritespagecontroller.h"
+#include "messagequeue.h"
 #include "preferencestore.h"
 #include "testenv.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+namespace
+{
+Game game(qint64 id, const QString &name, double rating = 0, qint64 downloads = 0)
+{
+    Game g;
+    g.id = id;
+    g.name = name;
+    g.rating = rating;
+    g.downloads = downloads;
+    return g;
+}
+
+// A catalogue of four games; other ids are unknown.
+QCoro::Task<std::optional<Game>> lookUp(qint64 id)
+{
+    static const QList<Game> catalogue{game(1, u"a"_s, 4.5, 10), game(2, u"B"_s, 3.0, 900), game(3, u"中"_s, 4.9, 50), game(4, u"Ab"_s, 1.0, 5)};
+    for (const Game &g : catalogue) {
+        if (g.id == id) {
+            co_return g;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QList<qint64> ids(const QList<Game> &games)
+{
+    QList<qint64> result;
+    for (const Game &g : games) {
+        result.append(g.id);
+    }
+    return result;
+}
+
+void load(FavoritesPageController &controller)
+{
+    bool done = false;
+    controller.loadFavoritesTask().then([&done] { done = true; });
+    QVERIFY(QTest::qWaitFor([&done] { return done; }));
+}
+}
 
 class FavoritesTest : public QObject
 {
@@ -48,6 +92,88 @@ private Q_SLOTS:
         QVERIFY(Favorites::ids().isEmpty());
         QVERIFY(Favorites::add(3));
         QCOMPARE(Favorites::ids(), QStringList({u"3"_s}));
+    }
+
+    void loadSkipsWhatCannotBeRead()
+    {
+        TestEnv env;
+        PreferenceStore::instance()->setStringList(Favorites::Key, {u"2"_s, u"abc"_s, u"999"_s, u"1"_s});
+        FavoritesPageController controller;
+        controller.setGameLookupForTesting(lookUp);
+        Diagnostics::startCapture();
+        load(controller);
+        const QStringList lines = Diagnostics::stopCapture();
+        QCOMPARE(ids(controller.games()), (QList<qint64>{2, 1}));
+        QCOMPARE(controller.countText(), u"共 2 款收藏的游戏"_s);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(u"解析游戏ID失败: "_s), qPrintable(lines.first()));
+        // The unknown id stays stored: the server may know it again later.
+        QCOMPARE(Favorites::ids().size(), 4);
+    }
+
+    void removeThenUndoPutsTheGameLast()
+    {
+        TestEnv env;
+        PreferenceStore::instance()->setStringList(Favorites::Key, {u"1"_s, u"2"_s, u"3"_s});
+        FavoritesPageController controller;
+        controller.setGameLookupForTesting(lookUp);
+        load(controller);
+
+        controller.removeFavorite(1);
+        QCOMPARE(ids(controller.games()), (QList<qint64>{2, 3}));
+        QCOMPARE(Favorites::ids(), QStringList({u"2"_s, u"3"_s}));
+        QCOMPARE(MessageQueue::instance()->text(), u"已取消收藏 a"_s);
+        QCOMPARE(MessageQueue::instance()->color(), QColor(u"#FF6B6B"_s));
+        QCOMPARE(MessageQueue::instance()->actionText(), u"撤销"_s);
+
+        MessageQueue::instance()->triggerAction();
+        QCOMPARE(ids(controller.games()), (QList<qint64>{2, 3, 1}));
+        QCOMPARE(Favorites::ids(), QStringList({u"2"_s, u"3"_s, u"1"_s}));
+    }
+
+    void clearRemovesTheKey()
+    {
+        TestEnv env;
+        PreferenceStore::instance()->setStringList(Favorites::Key, {u"1"_s, u"2"_s});
+        FavoritesPageController controller;
+        controller.setGameLookupForTesting(lookUp);
+        load(controller);
+        controller.clearFavorites();
+        QCOMPARE(controller.count(), 0);
+        QVERIFY(!PreferenceStore::instance()->contains(Favorites::Key));
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"已清空所有收藏"_s});
+        load(controller);
+        QCOMPARE(controller.count(), 0);
+    }
+
+    void sortOrders_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QList<qint64>>("expected");
+        // Stored order 1, 2, 3, 4: names a, B, 中, Ab.
+        QTest::addRow("name in UTF-16 order") << int(FavoritesPageController::ByName) << QList<qint64>{4, 2, 1, 3};
+        QTest::addRow("rating, highest first") << int(FavoritesPageController::ByRating) << QList<qint64>{3, 1, 2, 4};
+        QTest::addRow("downloads, most first") << int(FavoritesPageController::ByDownloads) << QList<qint64>{2, 3, 1, 4};
+        QTest::addRow("favourite time, newest first") << int(FavoritesPageController::ByFavoriteTime) << QList<qint64>{4, 3, 2, 1};
+    }
+
+    void sortOrders()
+    {
+        QFETCH(int, order);
+        QFETCH(QList<qint64>, expected);
+        TestEnv env;
+        PreferenceStore::instance()->setStringList(Favorites::Key, {u"1"_s, u"2"_s, u"3"_s, u"4"_s});
+        FavoritesPageController controller;
+        controller.setGameLookupForTesting(lookUp);
+        load(controller);
+        // Start from another order, as after an earlier sort.
+        controller.sortBy(FavoritesPageController::ByRating);
+        controller.sortBy(FavoritesPageController::SortOrder(order));
+        QCOMPARE(ids(controller.games()), expected);
+        // Sorting never touches the stored list; the next load restores it.
+        QCOMPARE(Favorites::ids(), QStringList({u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+        load(controller);
+        QCOMPARE(ids(controller.games()), (QList<qint64>{1, 2, 3, 4}));
     }
 };
 

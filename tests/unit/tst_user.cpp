@@ -216,32 +216,6 @@ private Q_SLOTS:
         expected.bio = u"new bio"_s;
         QVERIFY(edited == expected);
     }
-
-    void ageAroundTheBirthday_data()
-    {
-        QTest::addColumn<QString>("birthday");
-        QTest::addColumn<QDate>("today");
-        QTest::addColumn<int>("age");
-        QTest::addRow("the 18th birthday") << u"2006-06-15"_s << QDate(2024, 6, 15) << 18;
-        QTest::addRow("the day before") << u"2006-06-16"_s << QDate(2024, 6, 15) << 17;
-        QTest::addRow("earlier month") << u"2006-07-01"_s << QDate(2024, 6, 30) << 17;
-        QTest::addRow("leap day, not yet") << u"2004-02-29"_s << QDate(2022, 2, 28) << 17;
-        QTest::addRow("leap day, March") << u"2004-02-29"_s << QDate(2022, 3, 1) << 18;
-        QTest::addRow("UTC keeps its calendar date") << u"2006-06-15T23:30:00Z"_s << QDate(2024, 6, 15) << 18;
-        QTest::addRow("none") << QString() << QDate(2024, 6, 15) << 0;
-    }
-
-    void ageAroundTheBirthday()
-    {
-        QFETCH(QString, birthday);
-        QFETCH(QDate, today);
-        QFETCH(int, age);
-        QJsonObject json;
-        if (!birthday.isEmpty()) {
-            json.insert("birthday"_L1, birthday);
-        }
-        QCOMPARE(User::fromJson(json)->ageOn(today), age);
-    }
 };
 
 QTEST_GUILESS_MAIN(UserTest)

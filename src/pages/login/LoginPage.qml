@@ -16,6 +16,7 @@ FocusScope {
     property LoginPageController controller: LoginPageController {
         arguments: page.routeArguments
         onRecoveryDialogRequested: recoverDialog.open()
+        onCodeSent: codeField.forceActiveFocus()
     }
 
     Rectangle {
@@ -126,29 +127,26 @@ FocusScope {
                         onTextEdited: page.controller.code = text
                         onAccepted: page.controller.login()
                     }
-                    Button {
+                    FilledButton {
                         id: codeButton
                         objectName: "codeButton"
                         Layout.preferredWidth: 120
                         Layout.preferredHeight: 48
                         text: page.controller.codeButtonText
                         enabled: page.controller.codeButtonEnabled
-                        highlighted: true
-                        Material.accent: "#6C5CE7"
                         font.pixelSize: 14
                         onClicked: page.controller.sendVerificationCode()
                     }
                 }
 
-                Button {
+                FilledButton {
                     id: loginButton
                     objectName: "loginButton"
                     Layout.fillWidth: true
                     Layout.topMargin: 28
                     Layout.preferredHeight: 52
                     enabled: page.controller.loginEnabled
-                    highlighted: true
-                    Material.accent: "#6C5CE7"
+                    keepColour: page.controller.busy
                     text: page.controller.busy ? "" : "登录"
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
@@ -182,6 +180,27 @@ FocusScope {
         message: "您的账号正在等待删除。您想恢复您的账号吗？"
         confirmText: "恢复"
         onConfirmed: page.controller.recoverAndLogin()
+    }
+
+    // A filled button of the card's shape; greyed while it cannot be used.
+    component FilledButton: Button {
+        id: filled
+        // Busy rather than unavailable: keeps its colour under the spinner.
+        property bool keepColour: false
+        topInset: 0
+        bottomInset: 0
+        font.capitalization: Font.MixedCase
+        contentItem: Label {
+            text: filled.text
+            font: filled.font
+            color: filled.enabled ? "white" : "#8A91A5"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: 12
+            color: !filled.enabled && !filled.keepColour ? "#2D3651" : (filled.down ? "#5A4BD6" : (filled.hovered ? "#7A6BF0" : "#6C5CE7"))
+        }
     }
 
     component IconField: TextField {

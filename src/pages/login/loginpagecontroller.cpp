@@ -115,6 +115,7 @@ QCoro::Task<> LoginPageController::sendVerificationCodeTask()
         m_countdown = CountdownSeconds;
         Q_EMIT countdownChanged();
         startCountdown();
+        Q_EMIT codeSent();
     } else {
         MessageQueue::instance()->post(result.value(u"error"_s).toString(), MessageQueue::Failure, MessageMs);
     }

@@ -64,6 +64,8 @@ public:
     QCoro::Task<> recoverAndLoginTask();
 
     [[nodiscard]] AuthService *authService() const { return m_auth; }
+    // The screen tool pictures the busy state with this; the page itself never calls it.
+    Q_INVOKABLE void setBusy(bool busy);
     // Tests run the resend wait faster; the rule (60 ticks) stays.
     void setTickIntervalForTesting(int ms) { m_timer.setInterval(ms); }
 
@@ -74,11 +76,12 @@ Q_SIGNALS:
     void countdownChanged();
     void stateChanged();
     void argumentsChanged();
+    // A code is on its way: the page moves the cursor to the code field.
+    void codeSent();
     // The page shows the "恢复账号" dialog.
     void recoveryDialogRequested();
 
 private:
-    void setBusy(bool busy);
     void startCountdown();
     void tick();
 

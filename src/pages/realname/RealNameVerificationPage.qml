@@ -106,7 +106,6 @@ FocusScope {
                     text: page.controller.name
                     onTextEdited: page.controller.name = text
                     onAccepted: idField.focusInput()
-                    focus: true
                 }
                 FormField {
                     id: idField
@@ -277,7 +276,6 @@ FocusScope {
         TextField {
             id: input
             Layout.fillWidth: true
-            focus: fieldRoot.focus
             leftPadding: 44
             placeholderText: fieldRoot.hint
             placeholderTextColor: "#6E7690"

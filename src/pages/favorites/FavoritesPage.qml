@@ -1,0 +1,452 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumora
+
+// The favourites section of the main frame. The frame keeps it alive while other sections
+// are in view, so it reloads whenever it is shown anew.
+Item {
+    id: page
+    objectName: "favoritesPage"
+
+    // The user asks to discover games: the frame shows its home section.
+    signal explore
+
+    property FavoritesPageController controller: FavoritesPageController {}
+
+    // Whether the user can see the section: the frame's pager puts it out of view, a screen
+    // pushed on top hides the whole frame.
+    readonly property bool inSection: parent && parent.parent && parent.parent.inView !== undefined ? parent.parent.inView : true
+    readonly property bool shown: visible && inSection
+    onShownChanged: if (shown) controller.loadFavorites()
+
+    // 0..1: the header's title entrance, once.
+    property real entrance: 0
+    NumberAnimation on entrance {
+        from: 0
+        to: 1
+        duration: 800
+        easing.type: Easing.OutQuart
+    }
+
+    Component.onCompleted: controller.loadFavorites()
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#0D1421"
+    }
+
+    GridView {
+        id: grid
+        objectName: "favoritesGrid"
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 0
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        cellWidth: Math.floor(width / 2)
+        cellHeight: (cellWidth - 16) / 0.7 + 16
+        model: page.controller.model
+        header: Item {
+            width: grid.width
+            height: 120 + (page.controller.count > 0 ? countRow.height + 16 : 0)
+            RowLayout {
+                id: countRow
+                visible: page.controller.count > 0
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 8
+                height: 40
+                Label {
+                    objectName: "favoritesCount"
+                    text: page.controller.countText
+                    color: "#B2B9CC"
+                    font.pixelSize: 14
+                    Layout.fillWidth: true
+                }
+                ToolButton {
+                    objectName: "clearFavoritesButton"
+                    contentItem: Row {
+                        spacing: 4
+                        MaterialIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "clear_all"
+                            color: "#FF6B6B"
+                            size: 18
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "清空收藏"
+                            color: "#FF6B6B"
+                            font.pixelSize: 14
+                        }
+                    }
+                    onClicked: clearDialog.open()
+                }
+            }
+        }
+        footer: Item {
+            width: grid.width
+            height: 100
+        }
+        delegate: Item {
+            id: cell
+            required property int index
+            required property var game
+            width: grid.cellWidth
+            height: grid.cellHeight
+
+            Item {
+                id: cardFrame
+                width: parent.width - 16
+                height: parent.height - 16
+                opacity: 0
+                scale: 0.5
+                Component.onCompleted: appear.start()
+                SequentialAnimation {
+                    id: appear
+                    PauseAnimation {
+                        duration: Math.min(cell.index, 10) * 80
+                    }
+                    ParallelAnimation {
+                        NumberAnimation {
+                            target: cardFrame
+                            property: "opacity"
+                            to: 1
+                            duration: 600
+                            easing.type: Easing.OutCubic
+                        }
+                        NumberAnimation {
+                            target: cardFrame
+                            property: "scale"
+                            to: 1
+                            duration: 600
+                            easing.type: Easing.OutBack
+                        }
+                    }
+                }
+
+                Loader {
+                    id: card
+                    anchors.fill: parent
+                    source: Navigation.pageUrl("GameCard")
+                    onLoaded: item.game = Qt.binding(() => cell.game)
+                }
+                // Until the game card is part of the build.
+                Rectangle {
+                    visible: card.status !== Loader.Ready
+                    anchors.fill: parent
+                    radius: 12
+                    color: "#1E2746"
+                    Label {
+                        anchors.centerIn: parent
+                        width: parent.width - 24
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: cell.game.name
+                        color: "white"
+                        font.pixelSize: 16
+                    }
+                }
+
+                Rectangle {
+                    objectName: "removeFavoriteButton"
+                    anchors.top: parent.top
+                    anchors.right: parent.right
+                    anchors.margins: 8
+                    width: 28
+                    height: 28
+                    radius: 8
+                    color: Qt.rgba(0, 0, 0, 0.7)
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "close"
+                        color: "white"
+                        size: 18
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            removeDialog.gameId = cell.game.id;
+                            removeDialog.message = "确定要取消收藏 \"" + cell.game.name + "\" 吗？";
+                            removeDialog.open();
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Without favourites: an invitation to look around.
+    ColumnLayout {
+        id: emptyView
+        objectName: "favoritesEmpty"
+        visible: page.controller.count === 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: 60
+        spacing: 0
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            width: 120
+            height: 120
+            radius: 30
+            color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: "favorite_border"
+                color: "#A29BFE"
+                size: 60
+            }
+            EmptyEntrance {
+                order: 0
+            }
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 24
+            text: "还没有收藏任何游戏"
+            color: "white"
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            EmptyEntrance {
+                order: 1
+            }
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            text: "去探索更多精彩游戏吧！"
+            color: "#B2B9CC"
+            font.pixelSize: 14
+            EmptyEntrance {
+                order: 2
+            }
+        }
+        Button {
+            objectName: "exploreButton"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 32
+            topInset: 0
+            bottomInset: 0
+            leftPadding: 28
+            rightPadding: 28
+            implicitHeight: 48
+            font.capitalization: Font.MixedCase
+            contentItem: Row {
+                spacing: 8
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "explore"
+                    color: "white"
+                    size: 20
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "去发现"
+                    color: "white"
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                }
+            }
+            background: Rectangle {
+                radius: 24
+                color: parent.down ? "#5A4BD6" : "#6C5CE7"
+            }
+            onClicked: page.explore()
+            EmptyEntrance {
+                order: 3
+            }
+        }
+    }
+
+    // The header: 120 high at the top, down to a 56-high bar once the grid moves under it.
+    Rectangle {
+        id: header
+        objectName: "favoritesHeader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: Math.max(56, 120 - Math.max(0, grid.contentY - grid.originY))
+        color: "#0D1421"
+
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            spacing: 12
+            opacity: page.entrance
+            transform: Translate {
+                y: 20 * (1 - page.entrance)
+            }
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 36
+                radius: 10
+                color: "#FD79A8"
+                MaterialIcon {
+                    anchors.centerIn: parent
+                    name: "favorite"
+                    color: "white"
+                    size: 20
+                }
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "我的收藏"
+                color: "white"
+                font.pixelSize: 24
+                font.weight: Font.Bold
+            }
+        }
+
+        ToolButton {
+            objectName: "sortButton"
+            visible: page.controller.count > 0
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 4
+            contentItem: MaterialIcon {
+                name: "sort"
+                color: "white"
+            }
+            onClicked: sortSheet.open()
+        }
+    }
+
+    ConfirmDialog {
+        id: removeDialog
+        objectName: "removeFavoriteDialog"
+        property double gameId: 0
+        title: "取消收藏"
+        danger: true
+        onConfirmed: page.controller.removeFavorite(gameId)
+    }
+
+    ConfirmDialog {
+        id: clearDialog
+        objectName: "clearFavoritesDialog"
+        title: "清空收藏"
+        message: "确定要清空所有收藏的游戏吗？此操作不可撤销。"
+        danger: true
+        header: Row {
+            leftPadding: 24
+            topPadding: 24
+            spacing: 8
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "warning"
+                color: "#FCAC12"
+                size: 24
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: clearDialog.title
+                color: "white"
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+            }
+        }
+        onConfirmed: page.controller.clearFavorites()
+    }
+
+    BottomSheet {
+        id: sortSheet
+        objectName: "sortSheet"
+        title: "排序方式"
+
+        Repeater {
+            model: [
+                { title: "收藏时间", subtitle: "最近收藏的在前", icon: "schedule", order: FavoritesPageController.ByFavoriteTime },
+                { title: "评分", subtitle: "评分高的在前", icon: "star", order: FavoritesPageController.ByRating },
+                { title: "下载量", subtitle: "下载量多的在前", icon: "download", order: FavoritesPageController.ByDownloads },
+                { title: "名称", subtitle: "按字母顺序排序", icon: "sort_by_alpha", order: FavoritesPageController.ByName }
+            ]
+            delegate: ItemDelegate {
+                id: sortRow
+                required property var modelData
+                width: parent ? parent.width : 0
+                height: 64
+                contentItem: RowLayout {
+                    spacing: 16
+                    Rectangle {
+                        width: 40
+                        height: 40
+                        radius: 10
+                        color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            name: sortRow.modelData.icon
+                            color: "#6C5CE7"
+                            size: 22
+                        }
+                    }
+                    ColumnLayout {
+                        spacing: 2
+                        Layout.fillWidth: true
+                        Label {
+                            text: sortRow.modelData.title
+                            color: "white"
+                            font.pixelSize: 16
+                        }
+                        Label {
+                            text: sortRow.modelData.subtitle
+                            color: "#B2B9CC"
+                            font.pixelSize: 12
+                        }
+                    }
+                }
+                onClicked: {
+                    sortSheet.close();
+                    page.controller.sortBy(sortRow.modelData.order);
+                }
+            }
+        }
+    }
+
+    // The empty view's items come in one after another, sliding up while fading in.
+    component EmptyEntrance: Item {
+        id: entranceRoot
+        property int order
+        property Item target: parent
+        Component.onCompleted: {
+            target.opacity = 0;
+            target.transform = [entranceTranslate];
+            slide.start();
+        }
+        SequentialAnimation {
+            id: slide
+            PauseAnimation {
+                duration: entranceRoot.order * 100
+            }
+            ParallelAnimation {
+                NumberAnimation {
+                    target: entranceRoot.target
+                    property: "opacity"
+                    from: 0
+                    to: 1
+                    duration: 600
+                    easing.type: Easing.OutCubic
+                }
+                NumberAnimation {
+                    target: entranceTranslate
+                    property: "y"
+                    from: 30
+                    to: 0
+                    duration: 600
+                    easing.type: Easing.OutCubic
+                }
+            }
+        }
+        Translate {
+            id: entranceTranslate
+        }
+    }
+}

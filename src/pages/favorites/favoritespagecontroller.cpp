@@ -1,0 +1,137 @@
+#include "favoritespagecontroller.h"
+
+#include "diagnostics.h"
+#include "favorites.h"
+#include "gamelistmodel.h"
+#include "gameservice.h"
+#include "messagequeue.h"
+#include "velarinapp.h"
+
+#include <QPointer>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+FavoritesPageController::FavoritesPageController(QObject *parent)
+    : QObject(parent)
+    , m_model(new GameListModel(this))
+{
+}
+
+QString FavoritesPageController::countText() const
+{
+    return u"共 "_s + QString::number(count()) + u" 款收藏的游戏"_s;
+}
+
+void FavoritesPageController::setGames(QList<Game> games)
+{
+    m_games = std::move(games);
+    m_model->setGames(m_games);
+    Q_EMIT gamesChanged();
+}
+
+void FavoritesPageController::loadFavorites()
+{
+    loadFavoritesTask();
+}
+
+QCoro::Task<> FavoritesPageController::loadFavoritesTask()
+{
+    // The section is shown again while a load is still under way: the newer load decides.
+    const quint64 generation = ++m_loadGeneration;
+    QPointer<FavoritesPageController> self(this);
+    const QStringList ids = Favorites::ids();
+    QList<Game> games;
+    GameService *service = m_lookup ? nullptr : VelarinApp::instance()->gameService();
+    for (const QString &text : ids) {
+        bool ok = false;
+        const qint64 id = text.toLongLong(&ok);
+        if (!ok) {
+            Diagnostics::line(u"解析游戏ID失败: FormatException: not a game id: \""_s + text + u'"');
+            continue;
+        }
+        const std::optional<Game> game = co_await (m_lookup ? m_lookup(id) : service->getGameById(id));
+        if (!self || generation != m_loadGeneration) {
+            co_return;
+        }
+        if (game) {
+            games.append(*game);
+        }
+    }
+    if (generation == m_loadGeneration) {
+        setGames(std::move(games));
+    }
+}
+
+void FavoritesPageController::removeFavorite(qint64 gameId)
+{
+    const auto found = std::find_if(m_games.cbegin(), m_games.cend(), [gameId](const Game &game) { return game.id == gameId; });
+    if (found == m_games.cend()) {
+        return;
+    }
+    const Game game = *found;
+    Favorites::remove(gameId);
+    QList<Game> remaining = m_games;
+    remaining.removeIf([gameId](const Game &g) { return g.id == gameId; });
+    setGames(std::move(remaining));
+
+    QPointer<FavoritesPageController> self(this);
+    MessageQueue::Message message;
+    message.text = u"已取消收藏 "_s + game.name;
+    message.color = QColor(u"#FF6B6B"_s);
+    message.actionText = u"撤销"_s;
+    message.action = [self, game] {
+        if (self) {
+            self->undoRemoval(game);
+        } else {
+            Favorites::append(game.id);
+        }
+    };
+    MessageQueue::instance()->post(std::move(message));
+}
+
+void FavoritesPageController::undoRemoval(const Game &game)
+{
+    Favorites::append(game.id);
+    QList<Game> games = m_games;
+    games.append(game);
+    setGames(std::move(games));
+}
+
+void FavoritesPageController::clearFavorites()
+{
+    Favorites::clear();
+    // A load still under way would bring the cleared games back.
+    ++m_loadGeneration;
+    setGames({});
+    MessageQueue::instance()->postText(u"已清空所有收藏"_s, QColor(u"#FF6B6B"_s));
+}
+
+void FavoritesPageController::sortGames(QList<Game> &games, SortOrder order, const QStringList &storedIds)
+{
+    switch (order) {
+    case ByFavoriteTime: {
+        // The later an id stands in the stored list, the more recently it was added.
+        const auto addedAt = [&storedIds](const Game &game) { return storedIds.lastIndexOf(QString::number(game.id)); };
+        std::stable_sort(games.begin(), games.end(), [&addedAt](const Game &a, const Game &b) { return addedAt(a) > addedAt(b); });
+        break;
+    }
+    case ByRating:
+        std::stable_sort(games.begin(), games.end(), [](const Game &a, const Game &b) { return a.rating > b.rating; });
+        break;
+    case ByDownloads:
+        std::stable_sort(games.begin(), games.end(), [](const Game &a, const Game &b) { return a.downloads > b.downloads; });
+        break;
+    case ByName:
+        // QString compares UTF-16 code units, so "B" comes before "a".
+        std::stable_sort(games.begin(), games.end(), [](const Game &a, const Game &b) { return a.name < b.name; });
+        break;
+    }
+}
+
+void FavoritesPageController::sortBy(SortOrder order)
+{
+    QList<Game> games = m_games;
+    sortGames(games, order, Favorites::ids());
+    setGames(std::move(games));
+}
