@@ -1,0 +1,442 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Lumora
+
+// The account in detail. Fixed colours: background #0D1421, cards #1E2746, accent #6C5CE7.
+Page {
+    id: page
+    objectName: "personalInfoPage"
+
+    property PersonalInfoController controller: PersonalInfoController {
+        onLogoutConfirmationRequested: logoutDialog.open()
+    }
+
+    component InfoCard: Rectangle {
+        id: infoCard
+        property string label
+        property string value
+        property bool editable: false
+        signal edit
+
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.max(72, cardRow.implicitHeight + 32)
+        radius: 16
+        color: "#1E2746"
+
+        RowLayout {
+            id: cardRow
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 20
+            anchors.rightMargin: 8
+            spacing: 12
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Label {
+                    text: infoCard.label
+                    color: "#B2B9CC"
+                    font.pixelSize: 13
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: infoCard.value
+                    color: "white"
+                    font.pixelSize: 16
+                    wrapMode: Text.Wrap
+                }
+            }
+            ToolButton {
+                visible: infoCard.editable
+                contentItem: MaterialIcon {
+                    name: "edit"
+                    size: 20
+                    color: "#6C5CE7"
+                }
+                onClicked: infoCard.edit()
+            }
+        }
+    }
+
+    background: Rectangle {
+        color: "#0D1421"
+    }
+
+    header: ToolBar {
+        height: 60
+        background: Rectangle {
+            color: "#6C5CE7"
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            spacing: 8
+            ToolButton {
+                objectName: "backButton"
+                contentItem: MaterialIcon {
+                    name: "arrow_back"
+                    color: "white"
+                }
+                onClicked: Navigation.pop(undefined)
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "个人信息"
+                color: "white"
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: !page.controller.loaded
+        running: visible
+        Material.accent: "#6C5CE7"
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        visible: page.controller.loaded
+        contentWidth: width
+        contentHeight: column.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: Math.min(720, flick.width - 48)
+            x: (flick.width - width) / 2
+            y: 24
+            spacing: 16
+
+            // 1. Avatar and name
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.bottomMargin: 8
+                spacing: 12
+
+                Item {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 100
+                    Layout.preferredHeight: 100
+                    VipAnimatedAvatar {
+                        objectName: "avatar"
+                        size: 100
+                        user: page.controller.user
+                        avatarUrl: page.controller.user.avatar
+                        onTap: page.controller.pickImage()
+                    }
+                    Rectangle {
+                        objectName: "editAvatarBadge"
+                        width: 30
+                        height: 30
+                        radius: 15
+                        x: 100 - width + 2
+                        y: 100 - height + 2
+                        color: "#6C5CE7"
+                        border.width: 2
+                        border.color: "#0D1421"
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            name: "edit"
+                            size: 16
+                            color: "white"
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: page.controller.pickImage()
+                        }
+                    }
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: page.controller.user.displayName
+                    color: "white"
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                }
+                Label {
+                    objectName: "vipLevelLine"
+                    visible: page.controller.vipActive
+                    Layout.alignment: Qt.AlignHCenter
+                    text: page.controller.vipLevelText
+                    color: page.controller.vipFirstColor
+                    font.pixelSize: 16
+                    font.weight: Font.Bold
+                }
+            }
+
+            // 2. VIP card
+            Item {
+                objectName: "vipCard"
+                Layout.fillWidth: true
+                Layout.preferredHeight: vipContent.implicitHeight + 40
+
+                Rectangle {
+                    id: vipShape
+                    anchors.fill: parent
+                    radius: 16
+                    color: "#1E2746"
+                    visible: !page.controller.vipActive
+                }
+                LinearGradient {
+                    anchors.fill: parent
+                    visible: page.controller.vipActive
+                    start: Qt.point(0, 0)
+                    end: Qt.point(width, height)
+                    cached: true
+                    source: Rectangle {
+                        width: vipShape.width
+                        height: vipShape.height
+                        radius: 16
+                    }
+                    gradient: Gradient {
+                        GradientStop {
+                            position: 0
+                            color: page.controller.vipFirstColor
+                        }
+                        GradientStop {
+                            position: 1
+                            color: page.controller.vipSecondColor
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    id: vipContent
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 20
+                    anchors.rightMargin: 20
+                    spacing: 12
+                    Label {
+                        text: "VIP状态"
+                        color: page.controller.vipActive ? "white" : "#B2B9CC"
+                        font.pixelSize: 13
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 14
+                        MaterialIcon {
+                            name: page.controller.vipActive ? "diamond" : "person"
+                            size: 32
+                            color: page.controller.vipActive ? "white" : "#6C5CE7"
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label {
+                                objectName: "vipValue"
+                                text: page.controller.vipActive ? page.controller.vipLevelText : "普通用户"
+                                color: "white"
+                                font.pixelSize: 20
+                                font.weight: Font.Bold
+                            }
+                            Label {
+                                objectName: "vipStatus"
+                                text: page.controller.vipActive ? page.controller.vipStatusText : "升级VIP享受更多特权"
+                                color: page.controller.vipActive ? "white" : "#B2B9CC"
+                                opacity: page.controller.vipActive ? 0.9 : 1
+                                font.pixelSize: 13
+                            }
+                        }
+                        MaterialIcon {
+                            visible: page.controller.vipActive
+                            name: "star"
+                            size: 28
+                            color: "white"
+                        }
+                    }
+                }
+            }
+
+            // 3. to 6.
+            InfoCard {
+                objectName: "nicknameCard"
+                label: "昵称"
+                value: page.controller.user.nickname
+                editable: true
+                onEdit: nicknameDialog.openWith(page.controller.nickname)
+            }
+            InfoCard {
+                objectName: "phoneCard"
+                label: "手机号"
+                value: page.controller.phoneText
+            }
+            InfoCard {
+                objectName: "idCard"
+                label: "ID"
+                value: page.controller.displayIdText
+            }
+            InfoCard {
+                objectName: "bioCard"
+                label: "个人简介"
+                value: page.controller.user.bio
+                editable: true
+                onEdit: bioDialog.openWith(page.controller.user.bio)
+            }
+
+            // 7. Sign-out
+            Button {
+                objectName: "logoutButton"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 52
+                Layout.topMargin: 16
+                highlighted: true
+                Material.accent: "#FF6B6B"
+                contentItem: RowLayout {
+                    spacing: 8
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    MaterialIcon {
+                        name: "exit_to_app"
+                        size: 22
+                        color: "white"
+                    }
+                    Label {
+                        text: "退出登录"
+                        color: "white"
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                }
+                onClicked: page.controller.handleLogout()
+            }
+        }
+    }
+
+    Dialog {
+        id: nicknameDialog
+        objectName: "nicknameDialog"
+
+        function openWith(text) {
+            nicknameField.text = text;
+            open();
+            nicknameField.forceActiveFocus();
+        }
+
+        title: "编辑昵称"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(440, page.width - 48)
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+        contentItem: ColumnLayout {
+            spacing: 4
+            TextField {
+                id: nicknameField
+                Layout.fillWidth: true
+                placeholderText: "昵称"
+                maximumLength: 20
+                Material.accent: "#6C5CE7"
+            }
+            Label {
+                Layout.alignment: Qt.AlignRight
+                text: nicknameField.length + "/20"
+                opacity: 0.7
+                font.pixelSize: 12
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: "取消"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "saveNicknameButton"
+                text: "保存"
+                flat: true
+                onClicked: {
+                    if (page.controller.saveNickname(nicknameField.text))
+                        nicknameDialog.close();
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: bioDialog
+        objectName: "bioDialog"
+
+        function openWith(text) {
+            bioField.text = text;
+            open();
+            bioField.forceActiveFocus();
+        }
+
+        title: "编辑简介"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(480, page.width - 48)
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+        contentItem: ColumnLayout {
+            spacing: 4
+            TextArea {
+                id: bioField
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.max(implicitHeight, 3 * 22 + 24)
+                placeholderText: "个人简介"
+                wrapMode: TextEdit.Wrap
+                Material.accent: "#6C5CE7"
+                onTextChanged: {
+                    if (length > 100) {
+                        const position = cursorPosition;
+                        text = text.substring(0, 100);
+                        cursorPosition = Math.min(position, 100);
+                    }
+                }
+            }
+            Label {
+                Layout.alignment: Qt.AlignRight
+                text: bioField.length + "/100"
+                opacity: 0.7
+                font.pixelSize: 12
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: "取消"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "saveBioButton"
+                text: "保存"
+                flat: true
+                onClicked: {
+                    if (page.controller.saveBio(bioField.text))
+                        bioDialog.close();
+                }
+            }
+        }
+    }
+
+    ConfirmDialog {
+        id: logoutDialog
+        objectName: "logoutDialog"
+        title: "确认退出"
+        message: "确定要退出登录吗？"
+        confirmText: "退出"
+        danger: true
+        onConfirmed: page.controller.confirmLogout()
+    }
+
+    ImagePickerDialog {}
+}

@@ -1,0 +1,377 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumora
+
+// "我的": the account header, the figures, the menu of further screens and the footer.
+// Fixed colours: background #0D1421, cards #1E2746, accent #6C5CE7.
+Item {
+    id: page
+    objectName: "profilePage"
+
+    // Handed down by the main frame; only the youth-mode row shows it.
+    property bool isYouthMode: false
+
+    property ProfilePageController controller: ProfilePageController {
+        isYouthMode: page.isYouthMode
+        onThemeOptionsRequested: themeSheet.show()
+        onAboutDialogRequested: aboutDialog.open()
+    }
+
+    readonly property real headerExpanded: 200
+    readonly property real headerCollapsed: 56
+    readonly property real headerHeight: Math.max(headerCollapsed, headerExpanded - Math.max(0, flick.contentY))
+    // 0 to 1 over 800 ms when the page opens.
+    property real headerFade: 0
+
+    NumberAnimation on headerFade {
+        from: 0
+        to: 1
+        duration: 800
+        easing.type: Easing.OutQuart
+    }
+
+    component Figure: ColumnLayout {
+        id: figure
+        property string symbol
+        property color tint
+        property string value
+        property string label
+        Layout.fillWidth: true
+        spacing: 4
+        MaterialIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: figure.symbol
+            size: 26
+            color: figure.tint
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: figure.value
+            color: "white"
+            font.pixelSize: 20
+            font.weight: Font.Bold
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: figure.label
+            color: "#B2B9CC"
+            font.pixelSize: 12
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#0D1421"
+    }
+
+    Flickable {
+        id: flick
+        objectName: "profileScroll"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: content.implicitHeight + page.headerExpanded + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: content
+            width: Math.min(800, flick.width - 32)
+            x: (flick.width - width) / 2
+            y: page.headerExpanded + 16
+            spacing: 20
+
+            // Figures
+            Rectangle {
+                objectName: "figuresCard"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 112
+                radius: 20
+                color: "#1E2746"
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    Figure {
+                        objectName: "favoritesFigure"
+                        symbol: "favorite"
+                        tint: "#FF6B6B"
+                        value: page.controller.favoritesText
+                        label: "收藏"
+                    }
+                    Rectangle {
+                        Layout.preferredWidth: 1
+                        Layout.preferredHeight: 48
+                        color: "#2D3651"
+                    }
+                    Figure {
+                        objectName: "pointsFigure"
+                        symbol: "stars"
+                        tint: "#FCAC12"
+                        value: page.controller.pointsText
+                        label: "积分"
+                    }
+                    Rectangle {
+                        Layout.preferredWidth: 1
+                        Layout.preferredHeight: 48
+                        color: "#2D3651"
+                    }
+                    Figure {
+                        objectName: "coinsFigure"
+                        symbol: "monetization_on"
+                        tint: "#00CEC9"
+                        value: page.controller.coinsText
+                        label: "Lumora币"
+                    }
+                }
+            }
+
+            // Menu
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Repeater {
+                    model: page.controller.menuRows
+                    delegate: Rectangle {
+                        id: row
+                        required property int index
+                        required property var modelData
+                        readonly property bool youthRow: modelData.key === "youthMode"
+
+                        objectName: "menuRow_" + modelData.key
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 72
+                        radius: 16
+                        color: rowArea.containsMouse ? "#2D3651" : "#1E2746"
+                        opacity: 0
+                        transform: Translate {
+                            id: slide
+                            y: 30
+                        }
+
+                        SequentialAnimation {
+                            running: true
+                            PauseAnimation {
+                                duration: row.index * 80
+                            }
+                            ParallelAnimation {
+                                NumberAnimation {
+                                    target: row
+                                    property: "opacity"
+                                    to: 1
+                                    duration: 500
+                                    easing.type: Easing.OutCubic
+                                }
+                                NumberAnimation {
+                                    target: slide
+                                    property: "y"
+                                    to: 0
+                                    duration: 500
+                                    easing.type: Easing.OutCubic
+                                }
+                            }
+                        }
+
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 16
+                            anchors.rightMargin: 12
+                            spacing: 14
+                            Rectangle {
+                                Layout.preferredWidth: 44
+                                Layout.preferredHeight: 44
+                                radius: 12
+                                color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
+                                MaterialIcon {
+                                    anchors.centerIn: parent
+                                    name: row.modelData.icon
+                                    size: 24
+                                    color: "#6C5CE7"
+                                }
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 3
+                                Label {
+                                    text: row.modelData.title
+                                    color: "white"
+                                    font.pixelSize: 16
+                                    font.weight: Font.Medium
+                                }
+                                Label {
+                                    objectName: "subtitle"
+                                    Layout.fillWidth: true
+                                    text: row.youthRow ? page.controller.youthModeSubtitle : row.modelData.subtitle
+                                    color: "#B2B9CC"
+                                    font.pixelSize: 13
+                                    elide: Text.ElideRight
+                                }
+                            }
+                            Rectangle {
+                                objectName: "youthBadge"
+                                visible: row.youthRow && page.controller.isYouthMode
+                                Layout.preferredWidth: badgeLabel.implicitWidth + 16
+                                Layout.preferredHeight: 24
+                                radius: 12
+                                color: "#6C5CE7"
+                                Label {
+                                    id: badgeLabel
+                                    anchors.centerIn: parent
+                                    text: "已开启"
+                                    color: "white"
+                                    font.pixelSize: 12
+                                    font.weight: Font.DemiBold
+                                }
+                            }
+                            MaterialIcon {
+                                name: "chevron_right"
+                                size: 24
+                                color: "#B2B9CC"
+                            }
+                        }
+                        MouseArea {
+                            id: rowArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: page.controller.openMenuRow(row.modelData.key)
+                        }
+                    }
+                }
+            }
+
+            // Footer
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                spacing: 8
+                ProfileLogo {
+                    Layout.alignment: Qt.AlignHCenter
+                    size: 64
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 4
+                    text: "Lumora游戏平台"
+                    color: "white"
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "v1.0.0"
+                    color: "#B2B9CC"
+                    font.pixelSize: 13
+                }
+                Label {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 24
+                    Layout.rightMargin: 24
+                    text: "Lumora游戏平台是一款精美的游戏盒子应用，为您提供最新最热门的游戏资源和优质的游戏体验。"
+                    color: "#B2B9CC"
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    lineHeight: 1.3
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 4
+                    text: "© 2024 Lumora游戏平台. All rights reserved."
+                    color: "#6B7390"
+                    font.pixelSize: 12
+                }
+            }
+        }
+    }
+
+    // The collapsing header, over the scrolling content.
+    Rectangle {
+        id: header
+        objectName: "profileHeader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: page.headerHeight
+        clip: true
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop {
+                position: 0
+                color: "#6C5CE7"
+            }
+            GradientStop {
+                position: 1
+                color: "#A29BFE"
+            }
+        }
+
+        Column {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 22 - (page.headerExpanded - page.headerHeight) / 2
+            spacing: 8
+            opacity: page.headerFade * Math.max(0, (page.headerHeight - 110) / (page.headerExpanded - 110))
+
+            Item {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 80
+                height: 80
+                VipAnimatedAvatar {
+                    objectName: "profileAvatar"
+                    visible: page.controller.signedIn
+                    size: 80
+                    user: page.controller.user
+                    onTap: page.controller.handleAvatarTap()
+                }
+                Rectangle {
+                    objectName: "signedOutAvatar"
+                    visible: !page.controller.signedIn
+                    anchors.fill: parent
+                    radius: 40
+                    color: Qt.rgba(1, 1, 1, 0.2)
+                    border.width: 2
+                    border.color: Qt.rgba(1, 1, 1, 0.35)
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "person_outline"
+                        size: 44
+                        color: "white"
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: page.controller.handleAvatarTap()
+                    }
+                }
+            }
+            Label {
+                objectName: "nameLine"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: page.controller.nameLine
+                color: "white"
+                font.pixelSize: 22
+                font.weight: Font.Bold
+            }
+            Label {
+                objectName: "idLine"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: page.controller.idLine
+                color: "white"
+                opacity: 0.85
+                font.pixelSize: 14
+            }
+        }
+    }
+
+    ProfileThemeSheet {
+        id: themeSheet
+        controller: page.controller
+    }
+
+    ProfileAboutDialog {
+        id: aboutDialog
+        website: VelarinApp.supportWebsite
+        email: VelarinApp.supportEmail
+    }
+}

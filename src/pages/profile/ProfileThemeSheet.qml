@@ -1,0 +1,183 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumora
+
+// "选择主题": dark, light and the not yet available "跟随系统". It looks at the theme once, when it
+// opens, and does not follow later changes.
+Popup {
+    id: sheet
+    objectName: "themeSheet"
+
+    property ProfilePageController controller
+    property bool dark: true
+    property color primary: "#6C5CE7"
+
+    function show() {
+        dark = ThemeManager.isDarkMode;
+        primary = ThemeManager.currentTheme.primary;
+        open();
+    }
+
+    component Option: Rectangle {
+        id: option
+        property string title
+        property string subtitle
+        property color swatch
+        property bool selected: false
+        property bool available: true
+        signal chosen
+
+        Layout.fillWidth: true
+        Layout.preferredHeight: 72
+        radius: 14
+        color: sheet.dark ? "#2D3651" : "#F1F2F7"
+        border.width: selected ? 2 : 0
+        border.color: sheet.primary
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            spacing: 14
+            Rectangle {
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                radius: 10
+                color: option.swatch
+                border.width: 1
+                border.color: sheet.dark ? "#3D4766" : "#D5D8E2"
+                MaterialIcon {
+                    anchors.centerIn: parent
+                    visible: option.selected
+                    name: "check"
+                    size: 22
+                    color: sheet.primary
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    text: option.title
+                    color: !option.available ? "#9E9E9E" : (sheet.dark ? "white" : "#0D1421")
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    text: option.subtitle
+                    color: sheet.dark ? "#B2B9CC" : "#6B7280"
+                    font.pixelSize: 13
+                }
+            }
+            Rectangle {
+                visible: !option.available
+                Layout.preferredWidth: soon.implicitWidth + 16
+                Layout.preferredHeight: 24
+                radius: 12
+                color: "#FCAC12"
+                Label {
+                    id: soon
+                    anchors.centerIn: parent
+                    text: "即将推出"
+                    color: "white"
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            enabled: option.available
+            cursorShape: option.available ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: option.chosen()
+        }
+    }
+
+    parent: Overlay.overlay
+    modal: true
+    x: parent ? (parent.width - width) / 2 : 0
+    width: parent ? Math.min(parent.width, 640) : 0
+    y: parent ? parent.height - height : 0
+    padding: 24
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    background: Rectangle {
+        color: sheet.dark ? "#1E2746" : "white"
+        radius: 20
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 20
+            color: parent.color
+        }
+    }
+
+    enter: Transition {
+        NumberAnimation {
+            property: "y"
+            from: sheet.parent ? sheet.parent.height : 0
+            to: sheet.parent ? sheet.parent.height - sheet.height : 0
+            duration: 250
+            easing.type: Easing.OutCubic
+        }
+    }
+    exit: Transition {
+        NumberAnimation {
+            property: "y"
+            to: sheet.parent ? sheet.parent.height : 0
+            duration: 200
+            easing.type: Easing.InCubic
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 4
+            radius: 2
+            color: sheet.dark ? "#3D4766" : "#D5D8E2"
+        }
+        Label {
+            Layout.topMargin: 4
+            Layout.bottomMargin: 4
+            text: "选择主题"
+            color: sheet.dark ? "white" : "#0D1421"
+            font.pixelSize: 20
+            font.weight: Font.Bold
+        }
+        Option {
+            objectName: "darkOption"
+            title: "深色主题"
+            subtitle: "使用深色背景"
+            swatch: "#0D1421"
+            selected: sheet.dark
+            onChosen: {
+                sheet.close();
+                sheet.controller.chooseDarkTheme();
+            }
+        }
+        Option {
+            objectName: "lightOption"
+            title: "浅色主题"
+            subtitle: "使用浅色背景"
+            swatch: "#F8F9FC"
+            selected: !sheet.dark
+            onChosen: {
+                sheet.close();
+                sheet.controller.chooseLightTheme();
+            }
+        }
+        Option {
+            objectName: "systemOption"
+            title: "跟随系统"
+            subtitle: "根据系统设置自动切换"
+            swatch: sheet.dark ? "#0D1421" : "#F8F9FC"
+            available: false
+        }
+    }
+}

@@ -1,0 +1,9 @@
+// size: 1600x1000
+// delay: 2000
+// light: true
+import QtQuick
+import Lumora
+
+MainPage {
+    Component.onCompleted: controller.onItemTapped(3)
+}

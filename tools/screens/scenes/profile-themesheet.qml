@@ -1,0 +1,14 @@
+// size: 1600x1000
+// delay: 2000
+// signin: 13800138000
+import QtQuick
+import Lumora
+
+ProfilePage {
+    id: page
+    Timer {
+        interval: 900
+        running: true
+        onTriggered: page.controller.openMenuRow("theme")
+    }
+}
