@@ -201,8 +201,10 @@ Item {
         anchors.top: picture.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: 12
-        spacing: 4
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 10
+        spacing: 3
 
         Label {
             width: parent.width
@@ -231,7 +233,6 @@ Item {
         }
         Row {
             spacing: 6
-            topPadding: 2
             Item {
                 width: stars.implicitWidth
                 height: 14
@@ -293,7 +294,9 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 12
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.bottomMargin: 10
         height: 28
         radius: 8
         color: actionArea.pressed ? Qt.darker(card.controller.actionColor, 1.15) : card.controller.actionColor

@@ -40,8 +40,9 @@ Item {
 
         Item {
             id: box
+            x: 16
             y: 120
-            width: scroller.width
+            width: scroller.width - 32
             height: page.boxHeight
 
             // Sidebar
@@ -267,37 +268,37 @@ Item {
                 }
 
                 // Nothing in this category.
-                Rectangle {
+                Column {
                     objectName: "categoriesEmpty"
                     visible: page.controller.panelEmpty
                     anchors.centerIn: grid
-                    width: Math.min(panel.width, 360)
-                    height: emptyColumn.implicitHeight + 64
-                    radius: 20
-                    color: "#1E2746"
-                    Column {
-                        id: emptyColumn
-                        anchors.centerIn: parent
-                        spacing: 12
+                    spacing: 12
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 112
+                        height: 112
+                        radius: 28
+                        color: "#1E2746"
                         MaterialIcon {
-                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.centerIn: parent
                             name: "videogame_asset"
-                            size: 64
+                            size: 60
                             color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.6)
                         }
-                        Label {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: "该分类暂无游戏"
-                            color: "#B2B9CC"
-                            font.pixelSize: 17
-                            font.weight: Font.DemiBold
-                        }
-                        Label {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: "请选择其他分类查看更多精彩游戏"
-                            color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.7)
-                            font.pixelSize: 13
-                        }
+                    }
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        topPadding: 8
+                        text: "该分类暂无游戏"
+                        color: "#B2B9CC"
+                        font.pixelSize: 17
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "请选择其他分类查看更多精彩游戏"
+                        color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.7)
+                        font.pixelSize: 13
                     }
                 }
             }
@@ -313,7 +314,7 @@ Item {
 
         Row {
             anchors.left: parent.left
-            anchors.leftMargin: 4
+            anchors.leftMargin: 20
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 12
             spacing: 12

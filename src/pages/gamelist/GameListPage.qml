@@ -61,16 +61,16 @@ Item {
         objectName: "gameListGrid"
         anchors.top: topBar.bottom
         anchors.bottom: parent.bottom
-        anchors.left: parent.left
-        anchors.leftMargin: 16
-        anchors.right: parent.right
+        anchors.horizontalCenter: parent.horizontalCenter
+        // Two columns of cards 200 wide, 16 apart, each cell 0.7 times as wide as high.
+        width: 2 * cellWidth
         visible: page.controller.count > 0
         clip: true
         topMargin: 16
         bottomMargin: 16
         boundsBehavior: Flickable.DragAndOvershootBounds
-        cellWidth: Math.floor(width / 2)
-        cellHeight: (cellWidth - 16) / 0.7 + 16
+        cellWidth: 200 + 16
+        cellHeight: 200 / 0.7 + 16
         reuseItems: true
         model: page.controller.model
         delegate: Item {
@@ -85,6 +85,7 @@ Item {
             GridView.onPooled: animated = false
             Component.onCompleted: animated = page.clock.open
             GameCard {
+                x: 8
                 width: parent.width - 16
                 height: parent.height - 16
                 game: cell.game

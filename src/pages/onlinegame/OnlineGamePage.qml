@@ -146,8 +146,9 @@ Item {
                     spacing: 16
                     Button {
                         objectName: "retryButton"
+                        leftPadding: 20
+                        rightPadding: 20
                         text: page.controller.hasError ? "重试" : "重新打开"
-                        icon.source: ""
                         highlighted: true
                         Material.accent: page.primary
                         Material.foreground: "white"
@@ -171,6 +172,8 @@ Item {
                     }
                     Button {
                         objectName: "backButton"
+                        leftPadding: 20
+                        rightPadding: 20
                         flat: true
                         Material.foreground: page.primary
                         background: Rectangle {

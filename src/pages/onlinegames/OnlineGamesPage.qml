@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Shapes
 import Lumora
 
 // Every loaded online game as a grid of cards under a collapsing header; it follows the shared
@@ -15,7 +16,7 @@ Item {
     // The header's entrance, 0 to 1 over 800 ms.
     property real entrance: 0
 
-    readonly property real scrolled: grid.contentY - grid.originY
+    readonly property real scrolled: grid.contentY + grid.topMargin
     readonly property real headerHeight: Math.max(56, Math.min(200, 200 - scrolled))
     readonly property real expansion: controller.expansionRatio(headerHeight)
 
@@ -36,21 +37,24 @@ Item {
     GridView {
         id: grid
         objectName: "onlineGamesGrid"
-        anchors.fill: parent
-        anchors.leftMargin: 24
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        // Three columns of cards 200 wide, 20 apart, each cell 0.7 times as wide as high; the
+        // expanded header and the 24 of margin are room above the first row.
+        width: 3 * cellWidth
         clip: true
         boundsBehavior: Flickable.DragAndOvershootBounds
-        cellWidth: Math.floor((width - 24 + 20) / 3)
-        cellHeight: (cellWidth - 20) / 0.7 + 20
+        topMargin: 200 + 24
+        bottomMargin: 24
+        cellWidth: 200 + 20
+        cellHeight: 200 / 0.7 + 20
         reuseItems: true
         model: page.controller.model
-        header: Item {
-            width: grid.width
-            height: 224
-        }
-        footer: Item {
-            width: grid.width
-            height: 24
+        // A list that arrives later starts at its top, below the expanded header.
+        onCountChanged: {
+            if (!moving)
+                contentY = -topMargin;
         }
         delegate: Item {
             id: cell
@@ -67,7 +71,7 @@ Item {
 
             // A soft shadow under the card.
             Rectangle {
-                x: -2
+                x: 8
                 y: 3
                 width: card.width + 4
                 height: card.height + 4
@@ -76,6 +80,7 @@ Item {
             }
             GameCard {
                 id: card
+                x: 10
                 width: parent.width - 20
                 height: parent.height - 20
                 game: cell.game
@@ -163,20 +168,43 @@ Item {
         Item {
             anchors.fill: parent
             opacity: page.expansion
-            Rectangle {
-                // A diagonal gradient: a wider rectangle turned 45 degrees behind the header.
-                anchors.centerIn: parent
-                width: Math.hypot(parent.width, parent.height)
-                height: width
-                rotation: -45
-                gradient: Gradient {
-                    GradientStop {
-                        position: 0.5 - 0.5 * header.height / Math.hypot(header.width, header.height)
-                        color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.8)
+            // The diagonal gradient, from the top left corner to the bottom right one.
+            Shape {
+                id: backdrop
+                anchors.fill: parent
+                ShapePath {
+                    strokeWidth: -1
+                    fillGradient: LinearGradient {
+                        x1: 0
+                        y1: 0
+                        x2: backdrop.width
+                        y2: backdrop.height
+                        GradientStop {
+                            position: 0
+                            color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.8)
+                        }
+                        GradientStop {
+                            position: 1
+                            color: Qt.rgba(0, 0xCE / 255, 0xC9 / 255, 0.6)
+                        }
                     }
-                    GradientStop {
-                        position: 0.5 + 0.5 * header.height / Math.hypot(header.width, header.height)
-                        color: Qt.rgba(0, 0xCE / 255, 0xC9 / 255, 0.6)
+                    startX: 0
+                    startY: 0
+                    PathLine {
+                        x: backdrop.width
+                        y: 0
+                    }
+                    PathLine {
+                        x: backdrop.width
+                        y: backdrop.height
+                    }
+                    PathLine {
+                        x: 0
+                        y: backdrop.height
+                    }
+                    PathLine {
+                        x: 0
+                        y: 0
                     }
                 }
             }

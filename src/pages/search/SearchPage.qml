@@ -509,13 +509,14 @@ Item {
                 visible: page.controller.gridMode
                 anchors.top: resultsBar.bottom
                 anchors.bottom: parent.bottom
-                x: 16
-                width: parent.width - 16
+                anchors.horizontalCenter: parent.horizontalCenter
+                // Two columns of cards 200 wide, 16 apart, each cell 0.7 times as wide as high.
+                width: 2 * cellWidth
                 clip: true
                 topMargin: 16
                 bottomMargin: 16
-                cellWidth: Math.floor(width / 2)
-                cellHeight: (cellWidth - 16) / 0.7 + 16
+                cellWidth: 200 + 16
+                cellHeight: 200 / 0.7 + 16
                 reuseItems: true
                 boundsBehavior: Flickable.DragAndOvershootBounds
                 model: visible ? page.controller.resultsModel : null
@@ -532,6 +533,7 @@ Item {
                     GridView.onPooled: animated = false
                     Component.onCompleted: animated = resultsView.clock.open
                     GameCard {
+                        x: 8
                         width: parent.width - 16
                         height: parent.height - 16
                         game: gridCell.game

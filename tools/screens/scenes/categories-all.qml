@@ -6,5 +6,10 @@ import Lumora
 // The categories section with nothing selected.
 MainPage {
     id: frame
-    Component.onCompleted: frame.controller.onItemTapped(1)
+    // Once the window has its final size: the pager jumps by the width it has when it starts.
+    Timer {
+        interval: 400
+        running: true
+        onTriggered: frame.controller.onItemTapped(1)
+    }
 }

@@ -3,7 +3,7 @@
 import QtQuick
 import Lumora
 
-// The categories section with a category selected that holds no game.
+// The categories section with a selected category whose list is empty.
 MainPage {
     id: frame
     function find(item, name) {
@@ -18,7 +18,12 @@ MainPage {
         }
         return null;
     }
-    Component.onCompleted: frame.controller.onItemTapped(1)
+    // Once the window has its final size: the pager jumps by the width it has when it starts.
+    Timer {
+        interval: 400
+        running: true
+        onTriggered: frame.controller.onItemTapped(1)
+    }
     Timer {
         interval: 100
         repeat: true
@@ -27,15 +32,10 @@ MainPage {
             const page = frame.find(frame, "categoriesPage");
             if (!page || VelarinApp.gameService.isLoading || VelarinApp.gameService.gameCount === 0)
                 return;
-            const counts = page.controller.counts;
-            let empty = counts.length - 1;
-            for (let i = 0; i < counts.length; ++i) {
-                if (counts[i] === 0) {
-                    empty = i;
-                    break;
-                }
-            }
-            page.controller.toggle(GameCategories.at(empty).code);
+            // The seed fills every category, so the last one is selected and the shared list
+            // is then replaced by a search that finds nothing, as a search elsewhere would.
+            page.controller.toggle("legend");
+            VelarinApp.gameService.startSearchGames("没有这样的游戏");
             running = false;
         }
     }

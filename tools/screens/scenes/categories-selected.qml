@@ -18,7 +18,12 @@ MainPage {
         }
         return null;
     }
-    Component.onCompleted: frame.controller.onItemTapped(1)
+    // Once the window has its final size: the pager jumps by the width it has when it starts.
+    Timer {
+        interval: 400
+        running: true
+        onTriggered: frame.controller.onItemTapped(1)
+    }
     Timer {
         interval: 100
         repeat: true

@@ -7,6 +7,6 @@ Loader {
     source: "detail-top.qml"
     onLoaded: {
         item.want = "plain";
-        item.scrollTo = 700;
+        item.scrollTo = 560;
     }
 }

@@ -7,9 +7,12 @@ import Lumora
 // another so that the picture catches the loading view.
 MainPage {
     Timer {
-        interval: 5
+        interval: 1
         repeat: true
         running: true
-        onTriggered: VelarinApp.gameService.startFilterByCategory("action")
+        onTriggered: {
+            for (let i = 0; i < 4; ++i)
+                VelarinApp.gameService.startFilterByCategory("action");
+        }
     }
 }

@@ -16,12 +16,12 @@ SearchPage {
             if (VelarinApp.gameService.isLoading || VelarinApp.gameService.gameCount === 0)
                 return;
             running = false;
-            if (page.mode === "list" || page.mode === "grid") {
-                const first = VelarinApp.gameService.gamesModel.get(0);
-                // A short piece of the first game's name finds it and, usually, a few more.
-                page.controller.onSearchChanged(first.name.substring(0, 1));
-                if (page.mode === "grid")
-                    page.controller.gridMode = true;
+            if (page.mode === "list") {
+                page.controller.onSearchChanged("传奇");
+            } else if (page.mode === "grid") {
+                // A hot category: the results with the filter chip.
+                page.controller.chooseCategory("casual");
+                page.controller.gridMode = true;
             } else if (page.mode === "none") {
                 page.controller.onSearchChanged("没有这款游戏zzz");
             }
