@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+import Lumora
+
+// A pill with a category's icon and name: filled in the category colour when selected, tinted
+// otherwise. A press shrinks it briefly; `tapped` follows the release.
+Item {
+    id: chip
+
+    property gameCategory category
+    property bool isSelected: false
+    readonly property color tint: category.color
+
+    signal tapped
+
+    implicitWidth: row.implicitWidth + 32
+    implicitHeight: 40
+    scale: area.pressed ? 0.94 : 1.0
+
+    Behavior on scale {
+        NumberAnimation {
+            duration: 120
+            easing.type: Easing.OutQuad
+        }
+    }
+
+    // A soft glow under the selected chip.
+    Rectangle {
+        anchors.fill: face
+        anchors.topMargin: 3
+        anchors.bottomMargin: -3
+        radius: face.radius
+        color: Qt.rgba(chip.tint.r, chip.tint.g, chip.tint.b, 0.3)
+        opacity: chip.isSelected ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 300
+            }
+        }
+    }
+
+    Rectangle {
+        id: face
+        anchors.fill: parent
+        radius: 25
+        color: chip.isSelected ? chip.tint : Qt.rgba(chip.tint.r, chip.tint.g, chip.tint.b, 0.1)
+        border.width: 1
+        border.color: chip.isSelected ? chip.tint : Qt.rgba(chip.tint.r, chip.tint.g, chip.tint.b, 0.3)
+        Behavior on color {
+            ColorAnimation {
+                duration: 300
+            }
+        }
+        Behavior on border.color {
+            ColorAnimation {
+                duration: 300
+            }
+        }
+    }
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 8
+        MaterialIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: chip.category.icon
+            size: 18
+            color: chip.isSelected ? "white" : chip.tint
+            Behavior on color {
+                ColorAnimation {
+                    duration: 300
+                }
+            }
+        }
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            text: chip.category.name
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: chip.isSelected ? "white" : chip.tint
+            Behavior on color {
+                ColorAnimation {
+                    duration: 300
+                }
+            }
+        }
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: chip.tapped()
+    }
+}

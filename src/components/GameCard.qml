@@ -1,0 +1,327 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Shapes
+import Lumora
+
+// One game as a tappable card: a placeholder picture with its badges, the texts, the stars,
+// the category label and the action button. Kept light: grids make one per visible cell.
+Item {
+    id: card
+
+    property game game
+    property real radius: 12
+    readonly property bool pressed: cardArea.pressed
+
+    // Opens a dialog of the game's actions; they are built only when asked for.
+    function openDialog(name, properties) {
+        const component = Qt.createComponent(Navigation.pageUrl(name));
+        if (component.status !== Component.Ready) {
+            console.warn(component.errorString());
+            return null;
+        }
+        const dialog = component.createObject(card.Overlay.overlay, properties);
+        dialog.open();
+        return dialog;
+    }
+
+    property GameCardController controller: GameCardController {
+        game: card.game
+        onVerificationDialogRequested: message => {
+            const dialog = card.openDialog("VerificationRequiredDialog", {
+                message: message
+            });
+            if (dialog)
+                dialog.goVerify.connect(card.controller.openVerification);
+        }
+        onLoginDialogRequested: {
+            const dialog = card.openDialog("LoginRequiredDialog", {});
+            if (dialog)
+                dialog.goLogin.connect(card.controller.openLogin);
+        }
+        onAccessLimitDialogRequested: (message, offerVerification) => {
+            const dialog = card.openDialog("AccessLimitDialog", {
+                message: message,
+                offerVerification: offerVerification
+            });
+            if (dialog)
+                dialog.goVerify.connect(card.controller.openVerification);
+        }
+        onDownloadDialogRequested: {
+            const dialog = card.openDialog("DownloadGameDialog", {
+                gameName: card.game.name,
+                gameSize: card.game.size
+            });
+            if (dialog)
+                dialog.startDownload.connect(card.controller.startDownload);
+        }
+        onPlatformDialogRequested: card.openDialog("PlatformUnsupportedDialog", {
+            gameName: card.game.name,
+            platforms: card.game.supportedPlatforms
+        })
+    }
+
+    implicitWidth: 200
+    implicitHeight: 300
+    scale: pressed ? 0.95 : 1.0
+
+    Behavior on scale {
+        NumberAnimation {
+            duration: 150
+            easing.type: Easing.InOutQuad
+        }
+    }
+
+    // The shadow: tinted and deeper while pressed.
+    Rectangle {
+        x: card.pressed ? -1 : 0
+        y: card.pressed ? 4 : 2
+        width: card.width + (card.pressed ? 2 : 0)
+        height: card.height + (card.pressed ? 2 : 0)
+        radius: card.radius
+        color: card.pressed ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.3) : Qt.rgba(0, 0, 0, 0.1)
+    }
+
+    Rectangle {
+        id: surface
+        anchors.fill: parent
+        radius: card.radius
+        color: "#1E2746"
+    }
+
+    // Placeholder picture: no image is loaded.
+    Shape {
+        id: picture
+        width: card.width
+        height: 120
+        opacity: 0.8
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: 0
+                y1: 0
+                x2: picture.width
+                y2: picture.height
+                GradientStop {
+                    position: 0
+                    color: "#6C5CE7"
+                }
+                GradientStop {
+                    position: 1
+                    color: "#A29BFE"
+                }
+            }
+            startX: 0
+            startY: picture.height
+            PathLine {
+                x: 0
+                y: card.radius
+            }
+            PathArc {
+                x: card.radius
+                y: 0
+                radiusX: card.radius
+                radiusY: card.radius
+            }
+            PathLine {
+                x: picture.width - card.radius
+                y: 0
+            }
+            PathArc {
+                x: picture.width
+                y: card.radius
+                radiusX: card.radius
+                radiusY: card.radius
+            }
+            PathLine {
+                x: picture.width
+                y: picture.height
+            }
+        }
+    }
+    MaterialIcon {
+        anchors.centerIn: picture
+        name: "sports_esports"
+        size: 48
+        color: "#6C5CE7"
+    }
+
+    // "精选"
+    Rectangle {
+        visible: card.game.isFeatured
+        anchors.top: picture.top
+        anchors.right: picture.right
+        anchors.margins: 8
+        width: featuredRow.implicitWidth + 12
+        height: 20
+        radius: 10
+        color: "#00CEC9"
+        Row {
+            id: featuredRow
+            anchors.centerIn: parent
+            spacing: 2
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "star"
+                size: 12
+                color: "white"
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "精选"
+                font.pixelSize: 10
+                font.weight: Font.DemiBold
+                color: "white"
+            }
+        }
+    }
+
+    // Size
+    Rectangle {
+        visible: sizeLabel.text.length > 0
+        anchors.left: picture.left
+        anchors.bottom: picture.bottom
+        anchors.margins: 8
+        width: Math.min(sizeLabel.implicitWidth + 12, picture.width - 16)
+        height: 20
+        radius: 6
+        color: Qt.rgba(0, 0, 0, 0.6)
+        Label {
+            id: sizeLabel
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 12)
+            text: card.game.size
+            font.pixelSize: 10
+            color: "white"
+            elide: Text.ElideRight
+        }
+    }
+
+    Column {
+        id: info
+        anchors.top: picture.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 10
+        spacing: 3
+
+        Label {
+            width: parent.width
+            text: card.game.name
+            font.pixelSize: 15
+            font.weight: Font.Bold
+            color: "white"
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Label {
+            width: parent.width
+            text: card.game.developer
+            font.pixelSize: 12
+            color: "#B2B9CC"
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Label {
+            width: parent.width
+            text: card.game.description
+            font.pixelSize: 12
+            color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.8)
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Row {
+            spacing: 6
+            Item {
+                width: stars.implicitWidth
+                height: 14
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    id: stars
+                    text: "\ue83a\ue83a\ue83a\ue83a\ue83a"
+                    font.family: AppTheme.iconFontFamily
+                    font.pixelSize: 14
+                    color: "#FFC107"
+                }
+                Item {
+                    width: stars.implicitWidth * card.controller.starFill
+                    height: parent.height
+                    clip: true
+                    Text {
+                        text: "\ue838\ue838\ue838\ue838\ue838"
+                        font.family: AppTheme.iconFontFamily
+                        font.pixelSize: 14
+                        color: "#FFC107"
+                    }
+                }
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: card.controller.ratingText
+                font.pixelSize: 12
+                color: "#B2B9CC"
+            }
+        }
+        Rectangle {
+            width: Math.min(categoryLabel.implicitWidth + 12, parent.width)
+            height: 20
+            radius: 6
+            color: "#2D3651"
+            visible: categoryLabel.text.length > 0
+            Label {
+                id: categoryLabel
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 12)
+                text: card.controller.categoryLabel
+                font.pixelSize: 11
+                color: "#6C5CE7"
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    MouseArea {
+        id: cardArea
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.controller.openDetail()
+    }
+
+    // The action button sits above the card's own tap area.
+    Rectangle {
+        id: actionButton
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.bottomMargin: 10
+        height: 28
+        radius: 8
+        color: actionArea.pressed ? Qt.darker(card.controller.actionColor, 1.15) : card.controller.actionColor
+        Row {
+            anchors.centerIn: parent
+            spacing: 4
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: card.controller.actionIcon
+                size: 16
+                color: "white"
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: card.controller.actionLabel
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: "white"
+            }
+        }
+        MouseArea {
+            id: actionArea
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.controller.triggerAction()
+        }
+    }
+}

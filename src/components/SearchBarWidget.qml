@@ -1,0 +1,193 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Lumora
+
+// The home page's search field. A tap opens the search page; it also clears and offers a
+// simulated voice search.
+Item {
+    id: bar
+
+    property SearchBarController controller: SearchBarController {
+        focused: field.activeFocus
+        onFocusReleased: field.focus = false
+        onVoiceDialogOpenChanged: {
+            if (voiceDialogOpen)
+                voiceDialog.open();
+            else
+                voiceDialog.close();
+        }
+    }
+
+    implicitHeight: 52
+    scale: field.activeFocus ? 1.05 : 1.0
+
+    Behavior on scale {
+        NumberAnimation {
+            duration: 300
+            easing.type: Easing.InOutCubic
+        }
+    }
+
+    Rectangle {
+        anchors.fill: frame
+        anchors.topMargin: 4
+        anchors.bottomMargin: -4
+        radius: frame.radius
+        color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.2)
+        opacity: field.activeFocus ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 300
+            }
+        }
+    }
+    Rectangle {
+        id: frame
+        anchors.fill: parent
+        radius: 16
+        color: "#1E2746"
+        border.width: 1
+        border.color: field.activeFocus ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.5) : Qt.rgba(1, 1, 1, 0.06)
+        Behavior on border.color {
+            ColorAnimation {
+                duration: 300
+            }
+        }
+    }
+
+    Item {
+        id: leading
+        width: 24
+        height: 24
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: "search"
+            color: "#B2B9CC"
+            opacity: field.activeFocus ? 0 : 1
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 200
+                }
+            }
+        }
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: "saved_search"
+            color: "#6C5CE7"
+            opacity: field.activeFocus ? 1 : 0
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 200
+                }
+            }
+        }
+    }
+
+    TextField {
+        id: field
+        objectName: "searchBarField"
+        anchors.left: leading.right
+        anchors.right: trailing.left
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        placeholderText: "搜索游戏、开发商..."
+        placeholderTextColor: "#B2B9CC"
+        color: "white"
+        font.pixelSize: 15
+        text: bar.controller.text
+        onTextEdited: bar.controller.text = text
+        background: null
+        Material.accent: "#6C5CE7"
+
+        TapHandler {
+            onTapped: bar.controller.openSearchPage()
+        }
+    }
+
+    ToolButton {
+        id: trailing
+        anchors.right: parent.right
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        width: 40
+        height: 40
+        visible: bar.controller.trailingIcon.length > 0
+        contentItem: MaterialIcon {
+            name: bar.controller.trailingIcon
+            color: "#B2B9CC"
+            size: 22
+        }
+        onClicked: {
+            if (bar.controller.trailingIcon === "clear")
+                bar.controller.clearSearch();
+            else
+                bar.controller.showVoiceSearchDialog();
+        }
+    }
+
+    Dialog {
+        id: voiceDialog
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: 340
+        padding: 24
+        Material.theme: Material.Dark
+        closePolicy: Popup.CloseOnEscape
+        onClosed: bar.controller.closeVoiceSearchDialog()
+        background: Rectangle {
+            color: "#1E2746"
+            radius: 16
+        }
+        header: Label {
+            topPadding: 24
+            leftPadding: 24
+            text: "语音搜索"
+            color: "white"
+            font.pixelSize: 20
+            font.weight: Font.Bold
+        }
+        contentItem: Column {
+            spacing: 12
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 96
+                height: 96
+                radius: 48
+                color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
+                MaterialIcon {
+                    anchors.centerIn: parent
+                    name: "mic"
+                    size: 52
+                    color: "#6C5CE7"
+                }
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "正在监听..."
+                color: "white"
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "请说出您要搜索的游戏名称"
+                color: "#B2B9CC"
+                font.pixelSize: 13
+            }
+        }
+        footer: DialogButtonBox {
+            background: null
+            Button {
+                text: "取消"
+                flat: true
+                onClicked: voiceDialog.close()
+            }
+        }
+    }
+}

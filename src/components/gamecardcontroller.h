@@ -1,0 +1,91 @@
+#pragma once
+
+#include "game.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// One game card: what it shows, what its tap opens and what its action button does. A card
+// lives as long as its delegate; every step that follows a wait checks the card still exists,
+// and a download it started carries on without it.
+class GameCardController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Game game READ game WRITE setGame NOTIFY gameChanged)
+    Q_PROPERTY(ActionState actionState READ actionState NOTIFY gameChanged)
+    Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY gameChanged)
+    Q_PROPERTY(QString actionIcon READ actionIcon NOTIFY gameChanged)
+    Q_PROPERTY(QColor actionColor READ actionColor NOTIFY gameChanged)
+    Q_PROPERTY(QString ratingText READ ratingText NOTIFY gameChanged)
+    Q_PROPERTY(double starFill READ starFill NOTIFY gameChanged)
+    Q_PROPERTY(QString categoryLabel READ categoryLabel NOTIFY gameChanged)
+    // A press of the action button is being checked; further presses wait for it.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+
+public:
+    enum ActionState {
+        Play,
+        Unsupported,
+        Download,
+    };
+    Q_ENUM(ActionState)
+
+    explicit GameCardController(QObject *parent = nullptr);
+
+    [[nodiscard]] Game game() const { return m_game; }
+    void setGame(const Game &game);
+
+    [[nodiscard]] ActionState actionState() const { return actionStateFor(m_game); }
+    [[nodiscard]] QString actionLabel() const;
+    [[nodiscard]] QString actionIcon() const;
+    [[nodiscard]] QColor actionColor() const;
+    [[nodiscard]] QString ratingText() const { return formatRating(m_game.rating); }
+    [[nodiscard]] double starFill() const { return starFraction(m_game.rating); }
+    [[nodiscard]] QString categoryLabel() const { return m_game.cardLabel(); }
+    [[nodiscard]] bool busy() const { return m_busy; }
+
+    [[nodiscard]] static ActionState actionStateFor(const Game &game);
+    // The rating in its shortest decimal form with at least one decimal: 4 gives "4.0".
+    Q_INVOKABLE [[nodiscard]] static QString formatRating(double rating);
+    // How much of the five stars is filled: the rating out of 5, a rating outside 0..5 (or
+    // not a number) drawn as 0 or 5 stars.
+    Q_INVOKABLE [[nodiscard]] static double starFraction(double rating);
+
+    // The tap on the card.
+    Q_INVOKABLE void openDetail();
+    // The action button.
+    Q_INVOKABLE void triggerAction();
+    // "开始下载" of the download dialog.
+    Q_INVOKABLE void startDownload();
+    // "去认证" of the verification and access-limit dialogs.
+    Q_INVOKABLE void openVerification();
+    // "去登录" of the login dialog.
+    Q_INVOKABLE void openLogin();
+
+    // The whole press of the action button, for tests that await it.
+    QCoro::Task<> runAction();
+    // What "开始下载" does; completes once the transfer has been handed over.
+    QCoro::Task<> runDownload();
+
+Q_SIGNALS:
+    void gameChanged();
+    void busyChanged();
+    // The card opens these dialogs; their buttons call back into the controller.
+    void verificationDialogRequested(const QString &message);
+    void loginDialogRequested();
+    void accessLimitDialogRequested(const QString &message, bool offerVerification);
+    void downloadDialogRequested();
+    void platformDialogRequested();
+
+private:
+    void setBusy(bool busy);
+    void startOnlineGame();
+    void showNotSupported();
+
+    Game m_game;
+    bool m_busy = false;
+};

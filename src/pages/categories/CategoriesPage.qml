@@ -1,0 +1,346 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Lumora
+
+// The categories section: a collapsing header, the sidebar of the eleven categories with their
+// counts, and the games of the selected one (or of all) as a grid of cards.
+Item {
+    id: page
+    objectName: "categoriesPage"
+
+    property CategoriesPageController controller: CategoriesPageController {}
+    property EntranceClock clock: EntranceClock {}
+    // The header title's entrance, 0 to 1 over 800 ms.
+    property real headerAnimation: 0
+
+    readonly property real boxHeight: Math.max(240, (Window.window ? Window.window.height : height) - 200)
+
+    NumberAnimation on headerAnimation {
+        from: 0
+        to: 1
+        duration: 800
+        easing.type: Easing.OutQuart
+    }
+
+    Component.onCompleted: clock.start(Window.window)
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#0D1421"
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: 120 + page.boxHeight
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        clip: true
+
+        Item {
+            id: box
+            x: 16
+            y: 120
+            width: scroller.width - 32
+            height: page.boxHeight
+
+            // Sidebar
+            Column {
+                id: sidebar
+                width: 280
+                height: parent.height
+                spacing: 16
+
+                Row {
+                    spacing: 12
+                    leftPadding: 4
+                    Rectangle {
+                        width: 44
+                        height: 44
+                        radius: 12
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop {
+                                position: 0
+                                color: "#6C5CE7"
+                            }
+                            GradientStop {
+                                position: 1
+                                color: "#00CEC9"
+                            }
+                        }
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            name: "category"
+                            color: "white"
+                        }
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Label {
+                            text: "游戏分类"
+                            color: "white"
+                            font.pixelSize: 17
+                            font.weight: Font.Bold
+                        }
+                        Label {
+                            text: "选择您喜欢的游戏类型"
+                            color: "#B2B9CC"
+                            font.pixelSize: 12
+                        }
+                    }
+                }
+
+                ListView {
+                    id: entries
+                    objectName: "categoryEntries"
+                    width: parent.width
+                    height: parent.height - y
+                    spacing: 8
+                    clip: true
+                    topMargin: 4
+                    bottomMargin: 4
+                    leftMargin: 4
+                    rightMargin: 4
+                    boundsBehavior: Flickable.DragAndOvershootBounds
+                    model: GameCategories.all
+                    delegate: Item {
+                        id: entry
+                        required property int index
+                        required property var modelData
+                        property bool animated: false
+                        readonly property real entrance: animated ? page.clock.progress(page.clock.time, page.clock.stagger(index, 300), 300) : 1
+                        width: entries.width - 8
+                        height: 72
+                        opacity: entrance
+                        Component.onCompleted: animated = page.clock.open
+
+                        CategoryListItem {
+                            width: parent.width
+                            height: parent.height
+                            x: -(1 - entry.entrance) * 50
+                            category: entry.modelData
+                            gameCount: page.controller.counts[entry.index] ?? 0
+                            isSelected: page.controller.selectedCategory === entry.modelData.code
+                            onTapped: page.controller.toggle(entry.modelData.code)
+                        }
+                    }
+                }
+            }
+
+            // Games panel
+            Item {
+                id: panel
+                anchors.left: sidebar.right
+                anchors.leftMargin: 24
+                anchors.right: parent.right
+                height: parent.height
+
+                Item {
+                    id: panelHeading
+                    width: parent.width
+                    height: 56
+
+                    Rectangle {
+                        id: panelBadge
+                        width: 40
+                        height: 40
+                        radius: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop {
+                                position: 0
+                                color: "#6C5CE7"
+                            }
+                            GradientStop {
+                                position: 1
+                                color: "#00CEC9"
+                            }
+                        }
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            name: page.controller.panelIcon
+                            color: "white"
+                            size: 22
+                        }
+                    }
+                    Column {
+                        anchors.left: panelBadge.right
+                        anchors.leftMargin: 12
+                        anchors.right: showAll.visible ? showAll.left : parent.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Label {
+                            objectName: "panelTitle"
+                            width: parent.width
+                            text: page.controller.panelTitle
+                            color: "white"
+                            font.pixelSize: 20
+                            font.weight: Font.Bold
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            objectName: "panelCount"
+                            text: page.controller.countText
+                            color: "#6C5CE7"
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                    Rectangle {
+                        id: showAll
+                        objectName: "showAllButton"
+                        visible: page.controller.selectedCategory.length > 0
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: showAllRow.implicitWidth + 24
+                        height: 36
+                        radius: 18
+                        color: showAllArea.containsMouse ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.2) : Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.1)
+                        border.width: 1
+                        border.color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.3)
+                        Row {
+                            id: showAllRow
+                            anchors.centerIn: parent
+                            spacing: 4
+                            MaterialIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "clear"
+                                color: "#6C5CE7"
+                                size: 16
+                            }
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "显示全部"
+                                color: "#6C5CE7"
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                        MouseArea {
+                            id: showAllArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: page.controller.showAll()
+                        }
+                    }
+                }
+
+                GridView {
+                    id: grid
+                    objectName: "categoriesGrid"
+                    anchors.top: panelHeading.bottom
+                    anchors.topMargin: 16
+                    anchors.bottom: parent.bottom
+                    width: parent.width + 20
+                    visible: !page.controller.panelEmpty
+                    clip: true
+                    boundsBehavior: Flickable.DragAndOvershootBounds
+                    cellWidth: Math.floor(width / 3)
+                    cellHeight: (cellWidth - 20) / 0.7 + 20
+                    cacheBuffer: 0
+                    reuseItems: true
+                    model: page.controller.panelModel
+                    delegate: Item {
+                        id: cell
+                        required property int index
+                        required property var game
+                        property bool animated: false
+                        readonly property real entrance: animated ? page.clock.progress(page.clock.time, 66 * (Math.floor(index / 3) + index % 3), 400) : 1
+                        width: grid.cellWidth
+                        height: grid.cellHeight
+                        opacity: entrance
+                        scale: 0.5 + 0.5 * entrance
+                        GridView.onPooled: animated = false
+                        Component.onCompleted: animated = page.clock.open
+
+                        GameCard {
+                            width: parent.width - 20
+                            height: parent.height - 20
+                            game: cell.game
+                        }
+                    }
+                }
+
+                // Nothing in this category.
+                Column {
+                    objectName: "categoriesEmpty"
+                    visible: page.controller.panelEmpty
+                    anchors.centerIn: grid
+                    spacing: 12
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 112
+                        height: 112
+                        radius: 28
+                        color: "#1E2746"
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            name: "videogame_asset"
+                            size: 60
+                            color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.6)
+                        }
+                    }
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        topPadding: 8
+                        text: "该分类暂无游戏"
+                        color: "#B2B9CC"
+                        font.pixelSize: 17
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "请选择其他分类查看更多精彩游戏"
+                        color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.7)
+                        font.pixelSize: 13
+                    }
+                }
+            }
+        }
+    }
+
+    // The header, pinned above the scrolling content: 120 high, down to 56 as the page scrolls.
+    Rectangle {
+        id: header
+        width: parent.width
+        height: Math.max(56, Math.min(120, 120 - scroller.contentY))
+        color: "#0D1421"
+
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 20
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            spacing: 12
+            opacity: page.headerAnimation
+            transform: Translate {
+                y: 20 * (1 - page.headerAnimation)
+            }
+            Rectangle {
+                width: 40
+                height: 40
+                radius: 12
+                color: "#00CEC9"
+                MaterialIcon {
+                    anchors.centerIn: parent
+                    name: "category"
+                    color: "white"
+                    size: 22
+                }
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "游戏分类"
+                color: "white"
+                font.pixelSize: 28
+                font.weight: Font.Bold
+            }
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumora
+
+// Confirms a download from a game card.
+GameActionDialog {
+    id: dialog
+
+    property string gameName
+    property string gameSize
+
+    signal startDownload
+
+    heading: "下载游戏"
+
+    Label {
+        Layout.fillWidth: true
+        text: "准备下载 " + dialog.gameName
+        color: "white"
+        font.pixelSize: 15
+        wrapMode: Text.Wrap
+        maximumLineCount: 3
+        elide: Text.ElideRight
+    }
+    RowLayout {
+        spacing: 8
+        MaterialIcon {
+            name: "info_outline"
+            color: "#B2B9CC"
+            size: 18
+        }
+        Label {
+            Layout.fillWidth: true
+            text: "大小: " + dialog.gameSize
+            color: "#B2B9CC"
+            font.pixelSize: 14
+            elide: Text.ElideRight
+        }
+    }
+
+    footer: DialogButtonBox {
+        background: null
+        padding: 16
+        topPadding: 4
+        Button {
+            text: "取消"
+            flat: true
+            onClicked: dialog.close()
+        }
+        Button {
+            text: "开始下载"
+            highlighted: true
+            onClicked: {
+                dialog.close();
+                dialog.startDownload();
+            }
+        }
+    }
+}

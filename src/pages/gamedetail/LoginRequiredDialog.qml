@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumora
+
+// The service (or this computer) says nobody is signed in.
+GameActionDialog {
+    id: dialog
+
+    signal goLogin
+
+    heading: "需要登录"
+
+    Label {
+        Layout.fillWidth: true
+        text: "请先登录后再进行游戏"
+        color: "#B2B9CC"
+        font.pixelSize: 15
+        wrapMode: Text.Wrap
+    }
+
+    footer: DialogButtonBox {
+        background: null
+        padding: 16
+        topPadding: 4
+        Button {
+            text: "取消"
+            flat: true
+            onClicked: dialog.close()
+        }
+        Button {
+            text: "去登录"
+            highlighted: true
+            onClicked: {
+                dialog.close();
+                dialog.goLogin();
+            }
+        }
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumora
+
+// The game card's refusal from the record on this computer: not verified, or not 18 yet.
+GameActionDialog {
+    id: dialog
+
+    property string message
+
+    signal goVerify
+
+    iconName: "verified_user"
+    iconColor: "#FCAC12"
+    heading: "需要实名认证"
+
+    Label {
+        Layout.fillWidth: true
+        text: dialog.message
+        color: "#B2B9CC"
+        font.pixelSize: 15
+        wrapMode: Text.Wrap
+    }
+
+    footer: DialogButtonBox {
+        background: null
+        padding: 16
+        topPadding: 4
+        Button {
+            text: "取消"
+            flat: true
+            onClicked: dialog.close()
+        }
+        Button {
+            text: "去认证"
+            highlighted: true
+            onClicked: {
+                dialog.close();
+                dialog.goVerify();
+            }
+        }
+    }
+}

@@ -1,0 +1,164 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Lumora
+
+// The featured games: slides of 85 % of the width, the centred one full size and its neighbours
+// scaled down, wrapping around endlessly both ways and advancing by itself every 4 s.
+PathView {
+    id: view
+    objectName: "featuredCarousel"
+
+    property HomePageController controller
+    property EntranceClock clock
+    readonly property real slideWidth: width * 0.85
+    readonly property int shown: Math.min(count, 5)
+
+    signal activated(var game)
+
+    // One step forward, animated as the automatic advance is.
+    function advance() {
+        if (count < 2 || step.running)
+            return;
+        step.from = offset;
+        step.to = offset - 1;
+        step.start();
+    }
+
+    pathItemCount: shown
+    preferredHighlightBegin: 0.5
+    preferredHighlightEnd: 0.5
+    highlightRangeMode: PathView.StrictlyEnforceRange
+    snapMode: PathView.SnapOneItem
+    highlightMoveDuration: 800
+    maximumFlickVelocity: 3000
+    clip: true
+
+    path: Path {
+        startX: view.width / 2 - view.slideWidth * view.shown / 2
+        startY: view.height / 2
+        PathLine {
+            x: view.width / 2 + view.slideWidth * view.shown / 2
+            y: view.height / 2
+        }
+    }
+
+    NumberAnimation {
+        id: step
+        target: view
+        property: "offset"
+        duration: 800
+        // fast-out-slow-in
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0.4, 0, 0.2, 1, 1, 1]
+    }
+
+    Timer {
+        interval: 4000
+        repeat: true
+        running: view.count > 1 && !view.dragging && !view.flicking && view.visible
+        onTriggered: view.advance()
+    }
+
+    delegate: Item {
+        id: slide
+
+        required property int index
+        required property var game
+        required property string name
+        required property string description
+
+        property bool animated: false
+        readonly property real entrance: animated && view.clock ? view.clock.progress(view.clock.time, view.clock.stagger(index, 600), 600) : 1
+        readonly property real distance: (x + width / 2 - view.width / 2) / view.slideWidth
+
+        width: view.slideWidth
+        height: view.height
+        z: -Math.abs(distance)
+        scale: view.controller ? view.controller.slideScale(distance) : 1
+        opacity: entrance
+        Component.onCompleted: animated = view.clock ? view.clock.open : false
+
+        Rectangle {
+            id: face
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            transform: Translate {
+                x: (1 - slide.entrance) * 50
+            }
+            radius: 16
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop {
+                    position: 0
+                    color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.8)
+                }
+                GradientStop {
+                    position: 1
+                    color: Qt.rgba(0xA2 / 255, 0x9B / 255, 0xFE / 255, 0.8)
+                }
+            }
+
+            MaterialIcon {
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 24
+                name: "sports_esports"
+                size: 72
+                color: Qt.rgba(1, 1, 1, 0.25)
+            }
+
+            // The dark band that carries the texts.
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: parent.height * 0.6
+                radius: 16
+                gradient: Gradient {
+                    GradientStop {
+                        position: 0
+                        color: "transparent"
+                    }
+                    GradientStop {
+                        position: 1
+                        color: Qt.rgba(0, 0, 0, 0.7)
+                    }
+                }
+            }
+
+            Column {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 20
+                spacing: 6
+                Label {
+                    width: parent.width
+                    text: slide.name
+                    color: "white"
+                    font.pixelSize: 24
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Label {
+                    width: parent.width
+                    text: slide.description
+                    color: Qt.rgba(1, 1, 1, 0.9)
+                    font.pixelSize: 14
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: view.activated(slide.game)
+            }
+        }
+    }
+}

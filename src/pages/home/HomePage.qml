@@ -1,0 +1,459 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Shapes
+import Lumora
+
+// The home section: search bar, featured carousel, category chips, online games, newest and
+// most downloaded games. During any catalogue request the whole section is the loading view.
+Item {
+    id: page
+    objectName: "homePage"
+
+    readonly property real margin: 16
+
+    property HomePageController controller: HomePageController {}
+
+    // Times the entrances of the first layout.
+    property EntranceClock clock: EntranceClock {}
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#0D1421"
+    }
+
+    Column {
+        objectName: "homeLoading"
+        visible: page.controller.isLoading
+        anchors.centerIn: parent
+        spacing: 16
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            running: parent.visible
+            Material.accent: "#6C5CE7"
+        }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "加载中..."
+            color: "#B2B9CC"
+            font.pixelSize: 15
+        }
+    }
+
+    Loader {
+        id: contentLoader
+        anchors.fill: parent
+        active: !page.controller.isLoading
+        sourceComponent: content
+        onLoaded: page.clock.start(page.Window.window)
+    }
+
+    Component {
+        id: content
+
+        ListView {
+            id: list
+            objectName: "homeList"
+            clip: true
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            model: page.controller.popularModel
+            spacing: 12
+            reuseItems: true
+            header: Column {
+                id: top
+                width: list.width
+                spacing: 24
+                topPadding: 16
+                bottomPadding: 12
+
+                SearchBarWidget {
+                    x: page.margin
+                    width: top.width - 2 * page.margin
+                }
+
+                // Featured
+                Column {
+                    objectName: "featuredSection"
+                    visible: page.controller.featuredModel && page.controller.featuredModel.count > 0
+                    width: top.width
+                    spacing: 12
+
+                    SectionHeader {
+                        x: page.margin
+                        width: top.width - 2 * page.margin
+                        title: "精选推荐"
+                        onMore: page.controller.openFeaturedList()
+                    }
+
+                    FeaturedCarousel {
+                        id: carousel
+                        width: top.width
+                        height: 200
+                        model: page.controller.featuredModel
+                        controller: page.controller
+                        clock: page.clock
+                        onCurrentIndexChanged: page.controller.currentCarouselIndex = currentIndex
+                        onActivated: game => page.controller.openDetail(game)
+                    }
+
+                    Item {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: dots.width
+                        height: 8
+                        Row {
+                            id: dots
+                            spacing: 8
+                            Repeater {
+                                model: page.controller.featuredModel ? page.controller.featuredModel.count : 0
+                                delegate: Rectangle {
+                                    width: 8
+                                    height: 8
+                                    radius: 4
+                                    color: "#1E2746"
+                                }
+                            }
+                        }
+                        Rectangle {
+                            x: page.controller.currentCarouselIndex * 16
+                            width: 8
+                            height: 8
+                            radius: 4
+                            color: "#6C5CE7"
+                            Behavior on x {
+                                NumberAnimation {
+                                    duration: 300
+                                    easing.type: Easing.InOutCubic
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // Categories
+                Column {
+                    width: top.width
+                    spacing: 12
+                    SectionHeader {
+                        x: page.margin
+                        width: top.width - 2 * page.margin
+                        title: "游戏分类"
+                        showMore: false
+                    }
+                    ListView {
+                        id: chips
+                        width: top.width
+                        height: 50
+                        orientation: ListView.Horizontal
+                        spacing: 12
+                        leftMargin: page.margin
+                        rightMargin: page.margin
+                        clip: true
+                        model: GameCategories.all
+                        delegate: Item {
+                            id: chipCell
+                            required property int index
+                            required property var modelData
+                            property bool animated: false
+                            readonly property real entrance: animated ? page.clock.progress(page.clock.time, page.clock.stagger(index, 400), 400) : 1
+                            width: chip.implicitWidth
+                            height: 50
+                            opacity: entrance
+                            CategoryChip {
+                                id: chip
+                                anchors.verticalCenter: parent.verticalCenter
+                                x: (1 - chipCell.entrance) * 30
+                                category: chipCell.modelData
+                                isSelected: false
+                            }
+                            Component.onCompleted: animated = page.clock.open
+                        }
+                    }
+                }
+
+                // Online
+                Column {
+                    id: onlineSection
+                    objectName: "onlineSection"
+                    visible: page.controller.onlineModel.count > 0
+                    width: top.width
+                    spacing: 12
+                    property bool animated: false
+                    readonly property real entrance: animated ? page.clock.progress(page.clock.time, 0, 600) : 1
+                    opacity: entrance
+                    transform: Translate {
+                        y: (1 - onlineSection.entrance) * 30
+                    }
+                    Component.onCompleted: animated = page.clock.open
+
+                    Item {
+                        x: page.margin
+                        width: top.width - 2 * page.margin
+                        height: 48
+                        Rectangle {
+                            id: onlineBadge
+                            width: 40
+                            height: 40
+                            radius: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: "#00D68F"
+                            MaterialIcon {
+                                anchors.centerIn: parent
+                                name: "sports_esports"
+                                color: "white"
+                                size: 24
+                            }
+                        }
+                        Column {
+                            anchors.left: onlineBadge.right
+                            anchors.leftMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+                            Label {
+                                text: "在线游戏"
+                                color: "white"
+                                font.pixelSize: 20
+                                font.weight: Font.Bold
+                            }
+                            Label {
+                                text: "无需下载，即点即玩"
+                                color: "#B2B9CC"
+                                font.pixelSize: 12
+                            }
+                        }
+                        Rectangle {
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: allRow.implicitWidth + 24
+                            height: 34
+                            radius: 17
+                            color: allArea.containsMouse ? Qt.rgba(0, 0xD6 / 255, 0x8F / 255, 0.2) : Qt.rgba(0, 0xD6 / 255, 0x8F / 255, 0.1)
+                            border.width: 1
+                            border.color: Qt.rgba(0, 0xD6 / 255, 0x8F / 255, 0.4)
+                            Row {
+                                id: allRow
+                                anchors.centerIn: parent
+                                spacing: 4
+                                Label {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "查看全部"
+                                    color: "#00D68F"
+                                    font.pixelSize: 13
+                                    font.weight: Font.DemiBold
+                                }
+                                MaterialIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "arrow_forward"
+                                    color: "#00D68F"
+                                    size: 16
+                                }
+                            }
+                            MouseArea {
+                                id: allArea
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: page.controller.openOnlineGames()
+                            }
+                        }
+                    }
+
+                    CardRow {
+                        width: top.width
+                        height: 320
+                        model: page.controller.onlineModel
+                        clock: page.clock
+                        duration: 300
+                        glow: "#00D68F"
+                        sideMargin: page.margin
+                    }
+                }
+
+                // Newest
+                Column {
+                    width: top.width
+                    spacing: 12
+                    SectionHeader {
+                        x: page.margin
+                        width: top.width - 2 * page.margin
+                        title: "最新上架"
+                        onMore: page.controller.openNewestList()
+                    }
+                    CardRow {
+                        objectName: "newestRow"
+                        width: top.width
+                        height: 330
+                        model: page.controller.newestModel
+                        clock: page.clock
+                        duration: 500
+                        sideMargin: page.margin
+                    }
+                }
+
+                SectionHeader {
+                    x: page.margin
+                    width: top.width - 2 * page.margin
+                    title: "热门游戏"
+                    onMore: page.controller.openPopularList()
+                }
+            }
+
+            footer: Item {
+                width: 1
+                height: 100
+            }
+            delegate: PopularRow {
+                width: list.width - 2 * page.margin
+                x: page.margin
+            }
+        }
+    }
+
+    // One row of the popular list.
+    component PopularRow: Rectangle {
+        id: row
+
+        required property int index
+        required property game game
+        required property string name
+        required property string category
+        required property double rating
+        required property var downloads
+
+        property bool animated: false
+        readonly property real entrance: animated ? page.clock.progress(page.clock.time, page.clock.stagger(index, 600), 600) : 1
+
+        height: 84
+        radius: 16
+        color: rowArea.containsMouse ? "#2D3651" : "#1E2746"
+        opacity: entrance
+        transform: Translate {
+            y: (1 - row.entrance) * 30
+        }
+        ListView.onPooled: animated = false
+        Component.onCompleted: animated = page.clock.open
+
+        Rectangle {
+            id: rank
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: 32
+            height: 32
+            radius: 10
+            color: row.index < 3 ? "#6C5CE7" : "#2D3651"
+            Label {
+                anchors.centerIn: parent
+                text: row.index + 1
+                color: row.index < 3 ? "white" : "#B2B9CC"
+                font.pixelSize: 14
+                font.weight: Font.Bold
+            }
+        }
+        Rectangle {
+            id: thumb
+            anchors.left: rank.right
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: 60
+            height: 60
+            radius: 12
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop {
+                    position: 0
+                    color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.8)
+                }
+                GradientStop {
+                    position: 1
+                    color: Qt.rgba(0xA2 / 255, 0x9B / 255, 0xFE / 255, 0.8)
+                }
+            }
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: "sports_esports"
+                color: "white"
+                size: 28
+            }
+        }
+        Column {
+            anchors.left: thumb.right
+            anchors.leftMargin: 12
+            anchors.right: downloadLabel.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 3
+            Label {
+                width: parent.width
+                text: row.name
+                color: "white"
+                font.pixelSize: 15
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Label {
+                width: parent.width
+                text: row.category
+                color: "#B2B9CC"
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Row {
+                spacing: 4
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "star"
+                    color: "#FFC107"
+                    size: 14
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: page.controller.ratingText(row.rating)
+                    color: "#B2B9CC"
+                    font.pixelSize: 12
+                }
+                Item {
+                    width: 8
+                    height: 1
+                }
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "download"
+                    color: "#B2B9CC"
+                    size: 14
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: page.controller.formatDownloads(row.downloads)
+                    color: "#B2B9CC"
+                    font.pixelSize: 12
+                }
+            }
+        }
+        Rectangle {
+            id: downloadLabel
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: 56
+            height: 30
+            radius: 15
+            color: "#6C5CE7"
+            Label {
+                anchors.centerIn: parent
+                text: "下载"
+                color: "white"
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+        }
+        MouseArea {
+            id: rowArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: page.controller.openDetail(row.game)
+        }
+    }
+}

@@ -1,0 +1,208 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Lumora
+
+// Hands a browser game to the default browser, says so, and closes itself two seconds after a
+// hand-over that worked; after one that failed it shows the error until the user retries or
+// goes back.
+Item {
+    id: page
+    objectName: "onlineGamePage"
+
+    property game game
+    // The hand-over runs as the page opens; the screen tool turns it off to picture the
+    // confirmation panel on a machine without a browser.
+    property bool handOverOnOpen: true
+
+    readonly property color primary: "#6C5CE7"
+
+    property OnlineGamePageController controller: OnlineGamePageController {
+        game: page.game
+        onCloseRequested: {
+            // Only while this page is the one shown: a user who has left it is not followed.
+            if (page.StackView.status === StackView.Active)
+                Navigation.pop(undefined);
+        }
+    }
+
+    Component.onCompleted: {
+        if (handOverOnOpen)
+            controller.openInBrowser();
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#0D1421"
+    }
+
+    Rectangle {
+        id: topBar
+        width: parent.width
+        height: 56
+        color: page.primary
+
+        ToolButton {
+            id: back
+            anchors.left: parent.left
+            anchors.leftMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: MaterialIcon {
+                name: "arrow_back"
+                color: "white"
+            }
+            onClicked: Navigation.pop(undefined)
+        }
+        Label {
+            anchors.left: back.right
+            anchors.leftMargin: 12
+            anchors.right: openButton.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: page.game.name
+            color: "white"
+            font.pixelSize: 20
+            font.weight: Font.Bold
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        ToolButton {
+            id: openButton
+            objectName: "openInBrowserButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: MaterialIcon {
+                name: "open_in_browser"
+                color: "white"
+            }
+            ToolTip.visible: hovered
+            ToolTip.text: "在浏览器中打开"
+            onClicked: page.controller.openInBrowser()
+        }
+    }
+
+    Item {
+        anchors.top: topBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        Rectangle {
+            id: panel
+            objectName: page.controller.hasError ? "errorPanel" : "openedPanel"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 64, Math.max(420, content.implicitWidth + 48))
+            height: Math.min(parent.height - 64, content.implicitHeight + 48)
+            radius: 20
+            color: "#1E2746"
+
+            ColumnLayout {
+                id: content
+                anchors.fill: parent
+                anchors.margins: 24
+                spacing: 16
+
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    width: 88
+                    height: 88
+                    radius: 44
+                    color: page.controller.hasError ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.15) : Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: page.controller.hasError ? "error_outline" : "open_in_browser"
+                        size: 48
+                        color: page.controller.hasError ? "#FF6B6B" : page.primary
+                    }
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: panel.width - 48
+                    text: page.controller.hasError ? "加载失败" : "游戏已在浏览器中打开"
+                    color: "white"
+                    font.pixelSize: 20
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "panelMessage"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: Math.min(implicitWidth, panel.width - 48)
+                    Layout.maximumWidth: panel.width - 48
+                    horizontalAlignment: Text.AlignHCenter
+                    text: page.controller.hasError ? page.controller.errorMessage : page.game.name + " 已在您的默认浏览器中打开。\n请查看浏览器窗口开始游戏。"
+                    color: "#B2B9CC"
+                    font.pixelSize: 15
+                    lineHeight: 1.3
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 6
+                    elide: Text.ElideRight
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 8
+                    spacing: 16
+                    Button {
+                        objectName: "retryButton"
+                        leftPadding: 20
+                        rightPadding: 20
+                        text: page.controller.hasError ? "重试" : "重新打开"
+                        highlighted: true
+                        Material.accent: page.primary
+                        Material.foreground: "white"
+                        contentItem: Row {
+                            spacing: 6
+                            MaterialIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "refresh"
+                                size: 18
+                                color: "white"
+                            }
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: page.controller.hasError ? "重试" : "重新打开"
+                                color: "white"
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                        onClicked: page.controller.openInBrowser()
+                    }
+                    Button {
+                        objectName: "backButton"
+                        leftPadding: 20
+                        rightPadding: 20
+                        flat: true
+                        Material.foreground: page.primary
+                        background: Rectangle {
+                            implicitHeight: 40
+                            radius: 4
+                            color: "transparent"
+                            border.width: 1
+                            border.color: page.primary
+                        }
+                        contentItem: Row {
+                            spacing: 6
+                            MaterialIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "arrow_back"
+                                size: 18
+                                color: page.primary
+                            }
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "返回"
+                                color: page.primary
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                        onClicked: Navigation.pop(undefined)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,629 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Lumora
+
+// Search as you type against the shared catalogue: history, hot categories and hot titles while
+// the field is empty, then the results as a list or a grid of cards.
+Item {
+    id: page
+    objectName: "searchPage"
+
+    property SearchPageController controller: SearchPageController {
+        onFocusRequested: field.forceActiveFocus()
+        onFocusReleased: field.focus = false
+    }
+    property real bodyOpacity: 0
+
+    readonly property color primary: "#6C5CE7"
+    readonly property color muted: "#B2B9CC"
+
+    function withAlpha(c, a) {
+        return Qt.rgba(c.r, c.g, c.b, a);
+    }
+
+    NumberAnimation on bodyOpacity {
+        from: 0
+        to: 1
+        duration: 600
+    }
+
+    // The field takes the keyboard as soon as the page is in place.
+    Component.onCompleted: Qt.callLater(field.forceActiveFocus)
+    StackView.onActivated: field.forceActiveFocus()
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#0D1421"
+    }
+
+    // Top bar
+    Rectangle {
+        id: topBar
+        width: parent.width
+        height: 64
+        color: "#0D1421"
+
+        ToolButton {
+            id: back
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: MaterialIcon {
+                name: "arrow_back"
+                color: "white"
+            }
+            onClicked: Navigation.pop(undefined)
+        }
+
+        Rectangle {
+            anchors.left: back.right
+            anchors.leftMargin: 8
+            anchors.right: modeSwitch.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            height: 40
+            radius: 20
+            color: "#1E2746"
+            border.width: 1
+            border.color: field.activeFocus ? page.withAlpha(page.primary, 0.5) : "transparent"
+
+            MaterialIcon {
+                id: searchIcon
+                anchors.left: parent.left
+                anchors.leftMargin: 14
+                anchors.verticalCenter: parent.verticalCenter
+                name: "search"
+                size: 20
+                color: page.muted
+            }
+            TextField {
+                id: field
+                objectName: "searchField"
+                anchors.left: searchIcon.right
+                anchors.leftMargin: 8
+                anchors.right: clearButton.visible ? clearButton.left : parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                topPadding: 0
+                bottomPadding: 0
+                height: 40
+                verticalAlignment: TextInput.AlignVCenter
+                background: null
+                placeholderText: "搜索游戏..."
+                placeholderTextColor: page.muted
+                color: "white"
+                font.pixelSize: 15
+                text: page.controller.query
+                Material.accent: page.primary
+                onTextEdited: page.controller.onSearchChanged(text)
+                onAccepted: page.controller.onSearchSubmitted(text)
+            }
+            ToolButton {
+                id: clearButton
+                visible: field.text.length > 0
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 36
+                contentItem: MaterialIcon {
+                    name: "clear"
+                    size: 20
+                    color: page.muted
+                }
+                onClicked: page.controller.clearSearch()
+            }
+        }
+
+        ToolButton {
+            id: modeSwitch
+            objectName: "viewModeSwitch"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: MaterialIcon {
+                name: page.controller.gridMode ? "view_list" : "grid_view"
+                color: "white"
+            }
+            onClicked: page.controller.toggleGridMode()
+        }
+    }
+
+    Item {
+        id: body
+        anchors.top: topBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        opacity: page.bodyOpacity
+
+        Loader {
+            anchors.fill: parent
+            active: page.controller.body === SearchPageController.Home
+            sourceComponent: searchHome
+        }
+        Loader {
+            anchors.fill: parent
+            active: page.controller.body === SearchPageController.NoResults
+            sourceComponent: noResults
+        }
+        Loader {
+            anchors.fill: parent
+            active: page.controller.body === SearchPageController.Results
+            sourceComponent: results
+        }
+    }
+
+    Component {
+        id: searchHome
+
+        Flickable {
+            id: homeScroll
+            objectName: "searchHome"
+            contentHeight: homeColumn.height + 40
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            clip: true
+
+            property EntranceClock clock: EntranceClock {}
+            function entrance(order) {
+                return clock.progress(clock.time, clock.stagger(order, 400), 400);
+            }
+            Component.onCompleted: clock.start(page.Window.window)
+
+            Column {
+                id: homeColumn
+                x: 20
+                y: 20
+                width: homeScroll.width - 40
+                spacing: 16
+
+                // History
+                Item {
+                    visible: page.controller.history.length > 0
+                    width: parent.width
+                    height: 32
+                    opacity: homeScroll.entrance(0)
+                    transform: Translate {
+                        y: 30 * (1 - homeScroll.entrance(0))
+                    }
+                    Label {
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "搜索历史"
+                        color: "white"
+                        font.pixelSize: 18
+                        font.weight: Font.Bold
+                    }
+                    Button {
+                        objectName: "clearHistoryButton"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        flat: true
+                        text: "清空"
+                        Material.foreground: "#FF6B6B"
+                        onClicked: clearHistoryDialog.open()
+                    }
+                }
+                Flow {
+                    visible: page.controller.history.length > 0
+                    width: parent.width
+                    spacing: 12
+                    opacity: homeScroll.entrance(1)
+                    transform: Translate {
+                        y: 30 * (1 - homeScroll.entrance(1))
+                    }
+                    Repeater {
+                        model: page.controller.history
+                        delegate: Chip {
+                            required property string modelData
+                            icon: "history"
+                            text: modelData
+                            onTapped: page.controller.selectHistoryItem(modelData)
+                        }
+                    }
+                }
+
+                Label {
+                    topPadding: 8
+                    text: "热门分类"
+                    color: "white"
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                    opacity: homeScroll.entrance(2)
+                    transform: Translate {
+                        y: 30 * (1 - homeScroll.entrance(2))
+                    }
+                }
+                Grid {
+                    id: hotCategories
+                    width: parent.width
+                    columns: 2
+                    spacing: 12
+                    readonly property real cellWidth: (width - spacing) / 2
+                    opacity: homeScroll.entrance(3)
+                    transform: Translate {
+                        y: 30 * (1 - homeScroll.entrance(3))
+                    }
+                    Repeater {
+                        model: GameCategories.all
+                        delegate: CategoryChip {
+                            required property var modelData
+                            width: hotCategories.cellWidth
+                            height: Math.min(hotCategories.cellWidth / 3, 56)
+                            category: modelData
+                            isSelected: page.controller.selectedCategory === modelData.code
+                            onTapped: page.controller.chooseCategory(modelData.code)
+                        }
+                    }
+                }
+
+                Label {
+                    topPadding: 8
+                    text: "热门搜索"
+                    color: "white"
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                    opacity: homeScroll.entrance(4)
+                    transform: Translate {
+                        y: 30 * (1 - homeScroll.entrance(4))
+                    }
+                }
+                Flow {
+                    width: parent.width
+                    spacing: 12
+                    opacity: homeScroll.entrance(5)
+                    transform: Translate {
+                        y: 30 * (1 - homeScroll.entrance(5))
+                    }
+                    Repeater {
+                        model: page.controller.hotTitles
+                        delegate: Chip {
+                            required property string modelData
+                            icon: "local_fire_department"
+                            tint: page.primary
+                            text: modelData
+                            onTapped: page.controller.selectHistoryItem(modelData)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: noResults
+
+        Item {
+            objectName: "searchNoResults"
+            Column {
+                anchors.centerIn: parent
+                spacing: 12
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 112
+                    height: 112
+                    radius: 56
+                    color: page.withAlpha(page.primary, 0.1)
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "search_off"
+                        size: 56
+                        color: page.primary
+                    }
+                }
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    topPadding: 8
+                    text: "没有找到相关游戏"
+                    color: "white"
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                }
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "试试其他关键词或浏览推荐游戏"
+                    color: page.muted
+                    font.pixelSize: 14
+                }
+                Button {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "重新搜索"
+                    highlighted: true
+                    Material.accent: page.primary
+                    onClicked: page.controller.clearSearch()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: results
+
+        Item {
+            id: resultsView
+            objectName: "searchResults"
+
+            // Cards built while the results are first laid out come in one after another.
+            property EntranceClock clock: EntranceClock {}
+            Component.onCompleted: clock.start(page.Window.window)
+
+            Rectangle {
+                id: resultsBar
+                width: parent.width
+                height: barColumn.implicitHeight + 32
+                color: "#0D1421"
+                Column {
+                    id: barColumn
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 10
+                    Item {
+                        width: parent.width
+                        height: 32
+                        Label {
+                            objectName: "resultCount"
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: page.controller.countText
+                            color: "white"
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                        }
+                        Row {
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 8
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "排序: "
+                                color: page.muted
+                                font.pixelSize: 14
+                            }
+                            Rectangle {
+                                objectName: "sortChip"
+                                width: sortRow.implicitWidth + 20
+                                height: 30
+                                radius: 15
+                                color: page.withAlpha(page.primary, 0.15)
+                                border.width: 1
+                                border.color: page.withAlpha(page.primary, 0.4)
+                                Row {
+                                    id: sortRow
+                                    anchors.centerIn: parent
+                                    spacing: 2
+                                    Label {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: page.controller.sortOption
+                                        color: page.primary
+                                        font.pixelSize: 13
+                                        font.weight: Font.DemiBold
+                                    }
+                                    MaterialIcon {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        name: "arrow_drop_down"
+                                        size: 20
+                                        color: page.primary
+                                    }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: sortSheet.open()
+                                }
+                            }
+                        }
+                    }
+                    Row {
+                        visible: page.controller.selectedCategory.length > 0
+                        spacing: 8
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "筛选: "
+                            color: page.muted
+                            font.pixelSize: 14
+                        }
+                        Rectangle {
+                            objectName: "filterChip"
+                            width: filterRow.implicitWidth + 20
+                            height: 30
+                            radius: 15
+                            color: page.withAlpha(Qt.color("#00CEC9"), 0.15)
+                            border.width: 1
+                            border.color: "#00CEC9"
+                            Row {
+                                id: filterRow
+                                anchors.centerIn: parent
+                                spacing: 4
+                                Label {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: page.controller.selectedCategoryName
+                                    color: "#00CEC9"
+                                    font.pixelSize: 13
+                                    font.weight: Font.DemiBold
+                                }
+                                MaterialIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "close"
+                                    size: 16
+                                    color: "#00CEC9"
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        anchors.margins: -6
+                                        cursorShape: Qt.PointingHandCursor
+                                        onClicked: page.controller.removeCategoryFilter()
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: Qt.rgba(1, 1, 1, 0.06)
+                }
+            }
+
+            ListView {
+                id: resultList
+                objectName: "resultList"
+                visible: !page.controller.gridMode
+                anchors.top: resultsBar.bottom
+                anchors.bottom: parent.bottom
+                width: parent.width
+                clip: true
+                spacing: 16
+                topMargin: 16
+                bottomMargin: 16
+                reuseItems: true
+                boundsBehavior: Flickable.DragAndOvershootBounds
+                model: visible ? page.controller.resultsModel : null
+                delegate: Item {
+                    id: listCell
+                    required property int index
+                    required property var game
+                    property bool animated: false
+                    readonly property real entrance: animated ? resultsView.clock.progress(resultsView.clock.time, resultsView.clock.stagger(index, 500), 500) : 1
+                    x: 16
+                    width: resultList.width - 32
+                    height: 300
+                    opacity: entrance
+                    ListView.onPooled: animated = false
+                    Component.onCompleted: animated = resultsView.clock.open
+                    GameCard {
+                        width: parent.width
+                        height: parent.height
+                        game: listCell.game
+                        transform: Translate {
+                            y: (1 - listCell.entrance) * 50
+                        }
+                    }
+                }
+            }
+
+            GridView {
+                id: resultGrid
+                objectName: "resultGrid"
+                visible: page.controller.gridMode
+                anchors.top: resultsBar.bottom
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                // Two columns of cards 200 wide, 16 apart, each cell 0.7 times as wide as high.
+                width: 2 * cellWidth
+                clip: true
+                topMargin: 16
+                bottomMargin: 16
+                cellWidth: 200 + 16
+                cellHeight: 200 / 0.7 + 16
+                reuseItems: true
+                boundsBehavior: Flickable.DragAndOvershootBounds
+                model: visible ? page.controller.resultsModel : null
+                delegate: Item {
+                    id: gridCell
+                    required property int index
+                    required property var game
+                    property bool animated: false
+                    readonly property real entrance: animated ? resultsView.clock.progress(resultsView.clock.time, resultsView.clock.stagger(index, 500), 500) : 1
+                    width: resultGrid.cellWidth
+                    height: resultGrid.cellHeight
+                    opacity: entrance
+                    scale: 0.5 + 0.5 * entrance
+                    GridView.onPooled: animated = false
+                    Component.onCompleted: animated = resultsView.clock.open
+                    GameCard {
+                        x: 8
+                        width: parent.width - 16
+                        height: parent.height - 16
+                        game: gridCell.game
+                    }
+                }
+            }
+
+            BottomSheet {
+                id: sortSheet
+                title: "选择排序方式"
+                Repeater {
+                    model: page.controller.sortOptions
+                    delegate: ItemDelegate {
+                        id: option
+                        required property string modelData
+                        width: parent ? parent.width : 0
+                        height: 52
+                        contentItem: Item {
+                            Label {
+                                anchors.left: parent.left
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: option.modelData
+                                color: page.controller.sortOption === option.modelData ? page.primary : "white"
+                                font.pixelSize: 15
+                                font.weight: page.controller.sortOption === option.modelData ? Font.DemiBold : Font.Normal
+                            }
+                            MaterialIcon {
+                                visible: page.controller.sortOption === option.modelData
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "check"
+                                color: page.primary
+                            }
+                        }
+                        onClicked: {
+                            sortSheet.close();
+                            page.controller.applySorting(option.modelData);
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    ConfirmDialog {
+        id: clearHistoryDialog
+        title: "清空搜索历史"
+        message: "确定要清空所有搜索历史吗？"
+        danger: true
+        onConfirmed: page.controller.clearHistory()
+    }
+
+    component Chip: Rectangle {
+        id: chip
+        property string icon
+        property string text
+        property color tint: page.muted
+        signal tapped
+        width: Math.min(chipRow.implicitWidth + 28, homeWidth)
+        readonly property real homeWidth: page.width - 40
+        height: 36
+        radius: 18
+        color: chipArea.pressed ? "#2D3651" : "#1E2746"
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0.06)
+        Row {
+            id: chipRow
+            anchors.verticalCenter: parent.verticalCenter
+            x: 14
+            spacing: 6
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: chip.icon
+                size: 16
+                color: chip.tint
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, chip.homeWidth - 50)
+                text: chip.text
+                color: chip.tint === page.muted ? "white" : chip.tint
+                font.pixelSize: 14
+                elide: Text.ElideRight
+            }
+        }
+        MouseArea {
+            id: chipArea
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: chip.tapped()
+        }
+    }
+}

@@ -1,0 +1,7 @@
+// size: 1200x800
+// delay: 3000
+import QtQuick
+
+Loader {
+    source: "categories-empty.qml"
+}

@@ -1,0 +1,6 @@
+// size: 1600x1000
+// delay: 2500
+import Lumora
+
+// The main frame on its home section with the seeded catalogue.
+MainPage {}

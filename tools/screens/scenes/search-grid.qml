@@ -1,0 +1,8 @@
+// size: 1600x1000
+// delay: 2500
+import QtQuick
+
+Loader {
+    source: "search-home.qml"
+    onLoaded: item.mode = "grid"
+}

@@ -1,0 +1,31 @@
+// size: 1600x1000
+// delay: 2000
+import QtQuick
+import Lumora
+
+// The search page as it opens: history, hot categories, hot titles.
+SearchPage {
+    id: page
+    // What the scene does once the catalogue is in: "" (nothing), "list", "grid", "none".
+    property string mode: ""
+    Timer {
+        interval: 50
+        repeat: true
+        running: true
+        onTriggered: {
+            if (VelarinApp.gameService.isLoading || VelarinApp.gameService.gameCount === 0)
+                return;
+            running = false;
+            if (page.mode === "list") {
+                page.controller.onSearchChanged("传奇");
+            } else if (page.mode === "grid") {
+                // A hot category: the results with the filter chip.
+                page.controller.chooseCategory("casual");
+                page.controller.gridMode = true;
+            } else if (page.mode === "none") {
+                page.controller.onSearchChanged("没有这款游戏zzz");
+            }
+        }
+    }
+    Component.onCompleted: VelarinApp.gameService.startLoadGames()
+}
