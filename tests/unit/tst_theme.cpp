@@ -43,7 +43,7 @@ private Q_SLOTS:
     void emptyStoreIsDarkAndStaysUnwritten()
     {
         TestEnv env;
-        ThemeManager manager;
+        ThemeManager &manager = *ThemeManager::instance();
         QSignalSpy changed(&manager, &ThemeManager::themeChanged);
         QVERIFY(manager.isDarkMode());
         QVERIFY(changed.wait());
@@ -56,7 +56,7 @@ private Q_SLOTS:
     {
         TestEnv env;
         PreferenceStore::instance()->setBool(u"app_theme"_s, false);
-        ThemeManager manager;
+        ThemeManager &manager = *ThemeManager::instance();
         QSignalSpy changed(&manager, &ThemeManager::themeChanged);
         QVERIFY(manager.isDarkMode());
         QVERIFY(changed.wait());
@@ -67,7 +67,7 @@ private Q_SLOTS:
     void settersWriteAndNotifyEvenWhenUnchanged()
     {
         TestEnv env;
-        ThemeManager manager;
+        ThemeManager &manager = *ThemeManager::instance();
         QSignalSpy changed(&manager, &ThemeManager::themeChanged);
         QVERIFY(changed.wait());
         changed.clear();

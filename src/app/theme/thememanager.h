@@ -23,8 +23,6 @@ public:
     // Forgets the process-wide manager (tests start each case from a fresh store).
     static void resetInstanceForTesting();
 
-    explicit ThemeManager(QObject *parent = nullptr);
-
     [[nodiscard]] bool isDarkMode() const { return m_isDarkMode; }
     [[nodiscard]] const ThemeData &currentTheme() const;
 
@@ -36,6 +34,9 @@ Q_SIGNALS:
     void themeChanged();
 
 private:
+    // Private so that QML asks create() for the one shared manager: Qt 6.4 prefers a public
+    // default constructor over the factory and would build a second, unrelated manager.
+    explicit ThemeManager(QObject *parent = nullptr);
     void loadTheme();
     bool m_isDarkMode = true;
 };

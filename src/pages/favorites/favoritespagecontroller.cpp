@@ -50,7 +50,14 @@ QCoro::Task<> FavoritesPageController::loadFavoritesTask()
             Diagnostics::line(u"解析游戏ID失败: FormatException: not a game id: \""_s + text + u'"');
             continue;
         }
-        const std::optional<Game> game = co_await (m_lookup ? m_lookup(id) : service->getGameById(id));
+        // Two awaits rather than one on a conditional: GCC 12 evaluates both arms of a
+        // co_await'ed conditional, which called the service that the test fake replaces.
+        std::optional<Game> game;
+        if (m_lookup) {
+            game = co_await m_lookup(id);
+        } else {
+            game = co_await service->getGameById(id);
+        }
         if (!self || generation != m_loadGeneration) {
             co_return;
         }
