@@ -9,13 +9,17 @@ Item {
 
     property SplashScreenController controller: SplashScreenController {
         onLogoAnimationRequested: logoAnimation.start()
-        onTextAnimationRequested: textAnimation.start()
+        onTextAnimationRequested: {
+            root.textShown = true;
+            textAnimation.start();
+        }
     }
 
     property real logoScale: 0.5
     property real logoRotation: 0
     property real textSlide: 1
     property real textOpacity: 0
+    property bool textShown: false
 
     Rectangle {
         anchors.fill: parent
@@ -88,30 +92,38 @@ Item {
             height: 32
         }
 
-        Item {
+        // The title and the busy ring are transparent until the text animation starts, so they
+        // are built only then: the first frame needs neither the CJK font's glyphs nor the ring.
+        // Their space is kept from the start so that the logo does not move when they appear.
+        Loader {
             id: titleBlock
-            width: titleColumn.width
-            height: titleColumn.height
+            height: titleMetrics.height + 8 + subtitleMetrics.height
             anchors.horizontalCenter: parent.horizontalCenter
+            active: root.textShown
             opacity: root.textOpacity
 
-            Column {
-                id: titleColumn
-                y: root.textSlide * titleBlock.height
-                spacing: 8
+            sourceComponent: Item {
+                width: titleColumn.width
+                height: titleColumn.height
 
-                Label {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Lumora游戏平台"
-                    color: "white"
-                    font.pixelSize: 32
-                    font.weight: Font.Bold
-                }
-                Label {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "发现精彩游戏世界"
-                    color: "#B2B9CC"
-                    font.pixelSize: 16
+                Column {
+                    id: titleColumn
+                    y: root.textSlide * titleBlock.height
+                    spacing: 8
+
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Lumora游戏平台"
+                        color: "white"
+                        font.pixelSize: 32
+                        font.weight: Font.Bold
+                    }
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "发现精彩游戏世界"
+                        color: "#B2B9CC"
+                        font.pixelSize: 16
+                    }
                 }
             }
         }
@@ -121,14 +133,31 @@ Item {
             height: 60
         }
 
-        BusyIndicator {
+        Loader {
             width: 40
             height: 40
             anchors.horizontalCenter: parent.horizontalCenter
-            running: true
+            active: root.textShown
             opacity: root.textOpacity
-            Material.accent: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.8)
+
+            sourceComponent: BusyIndicator {
+                running: true
+                Material.accent: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.8)
+            }
         }
+    }
+
+    FontMetrics {
+        id: titleMetrics
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 32
+        font.weight: Font.Bold
+    }
+
+    FontMetrics {
+        id: subtitleMetrics
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 16
     }
 
     ParallelAnimation {
