@@ -1,0 +1,161 @@
+// A process killed (SIGKILL) while five downloads run and the download manager keeps
+// rewriting the lists, then a fresh start on the same state: every list reads, every finished
+// file is whole, no temporary file is left, and every entry is still somewhere.
+//
+// The child is this same executable started again with LUMORA_CRASH_CHILD set.
+#include "downloaditem.h"
+#include "downloadmanagercontroller.h"
+#include "downloadservice.h"
+#include "localservice.h"
+#include "preferencestore.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+constexpr qint64 SmallSize = 300'000;
+const QStringList FinishingIds{u"small-1"_s, u"small-2"_s};
+const QStringList RunningIds{u"stall-1"_s, u"stall-2"_s, u"stall-3"_s};
+
+QStringList idsOf(const QList<DownloadItem> &items)
+{
+    QStringList ids;
+    for (const DownloadItem &item : items) {
+        ids.append(item.id);
+    }
+    return ids;
+}
+
+// Starts the five transfers and keeps a download manager page refreshing and pausing and
+// resuming one entry, so that the lists are being rewritten when the kill comes. Prints READY
+// once the two small files are finished.
+int runChild(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QString origin = qEnvironmentVariable("LUMORA_CRASH_ORIGIN");
+    DownloadService *service = DownloadService::instance();
+    for (const QString &id : FinishingIds) {
+        service->start(id, id, u"300 KB"_s, QString(), origin + u"/files/installers/"_s + id + u".exe?size="_s + QString::number(SmallSize),
+                       id + u".exe"_s);
+    }
+    for (const QString &id : RunningIds) {
+        service->start(id, id, u"50 MB"_s, QString(), origin + u"/files/stall?size=50000000&after=200000"_s, id + u".exe"_s);
+    }
+
+    DownloadManagerController page;
+    page.loadDownloadData();
+    bool paused = false;
+    QTimer churn;
+    QObject::connect(&churn, &QTimer::timeout, &page, [&page, &paused] {
+        page.refreshProgress();
+        if (paused) {
+            page.resume(u"stall-3"_s);
+        } else {
+            page.pause(u"stall-3"_s);
+        }
+        paused = !paused;
+        page.loadDownloadData();
+    });
+    churn.start(40);
+
+    QTimer ready;
+    QObject::connect(&ready, &QTimer::timeout, &app, [&ready] {
+        const QStringList done = idsOf(DownloadLists::readOrEmpty(DownloadLists::Completed));
+        if (done.contains(FinishingIds.at(0)) && done.contains(FinishingIds.at(1))) {
+            ready.stop();
+            std::printf("READY\n");
+            std::fflush(stdout);
+        }
+    });
+    ready.start(20);
+    return QGuiApplication::exec();
+}
+}
+
+class CrashRestartTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killedWhileDownloadingLosesNothing()
+    {
+        TestEnv env;
+        const QString base = env.startService();
+        const QString origin = QUrl(base).adjusted(QUrl::RemovePath).toString();
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"LUMORA_CRASH_CHILD"_s, u"1"_s);
+        environment.insert(u"LUMORA_CRASH_ORIGIN"_s, origin);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("READY") || child.state() != QProcess::Running, 30000);
+        QVERIFY2(child.state() == QProcess::Running, output.constData());
+        // Let the page go on rewriting the lists for a moment, then kill without warning.
+        QTest::qWait(300);
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        // The next start: the store reopens and every list reads.
+        TestEnv::reopenStore();
+        for (const QString &key : {DownloadLists::Downloading, DownloadLists::Completed, DownloadLists::Paused}) {
+            QVERIFY2(DownloadLists::read(key).has_value(), qPrintable(key));
+        }
+
+        // First use of the service finds what the killed process left running.
+        DownloadService::resetInstanceForTesting();
+        DownloadService::instance();
+        const QList<DownloadItem> downloading = *DownloadLists::read(DownloadLists::Downloading);
+        const QList<DownloadItem> completed = *DownloadLists::read(DownloadLists::Completed);
+        const QList<DownloadItem> paused = *DownloadLists::read(DownloadLists::Paused);
+
+        for (const QString &id : FinishingIds) {
+            const qsizetype at = DownloadLists::indexOf(completed, id);
+            QVERIFY2(at >= 0, qPrintable(id));
+            QVERIFY(completed.at(at).filePath.has_value());
+            QCOMPARE(QFileInfo(*completed.at(at).filePath).size(), SmallSize);
+        }
+        QSet<QString> seen;
+        for (const QList<DownloadItem> *list : {&downloading, &completed, &paused}) {
+            for (const DownloadItem &item : *list) {
+                seen.insert(item.id);
+                // Nothing is left "running" with no transfer behind it.
+                QVERIFY2(item.status != DownloadStatus::Downloading, qPrintable(item.id));
+            }
+        }
+        for (const QString &id : FinishingIds + RunningIds) {
+            QVERIFY2(seen.contains(id), qPrintable(id + u" was lost"_s));
+        }
+        for (const DownloadItem &item : paused) {
+            QVERIFY2(item.downloadUrl.has_value() && item.fileName.has_value(), qPrintable(item.id));
+        }
+        const QStringList leftovers = QDir(env.downloadsDir()).entryList({DownloadService::TempPrefix + u'*'}, QDir::Files | QDir::Hidden);
+        QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(u", "_s)));
+        DownloadService::resetInstanceForTesting();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("LUMORA_CRASH_CHILD")) {
+        return runChild(argc, argv);
+    }
+    QGuiApplication app(argc, argv);
+    CrashRestartTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_crashrestart.moc"
