@@ -27,6 +27,8 @@ Dialog {
         color: ThemeManager.isDarkMode ? "#1E2746" : "white"
         radius: 16
     }
+    // The header and the button row draw Material's own dialog colour unless told otherwise.
+    Material.background: ThemeManager.isDarkMode ? "#1E2746" : "white"
 
     contentItem: Label {
         text: dialog.message

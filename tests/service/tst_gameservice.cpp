@@ -178,7 +178,7 @@ private Q_SLOTS:
         QTest::addRow("one unreadable game") << 200 << QByteArray(R"({"success":true,"data":[{"id":1},{"id":"2"}]})") << 0;
         QTest::addRow("a game that is no object") << 200 << QByteArray(R"({"success":true,"data":[{"id":1},7]})") << 0;
         QTest::addRow("answer is an array") << 200 << QByteArray(R"([{"id":1}])") << 0;
-        QTest::addRow("garbage") << 200 << QByteArray("\x00\xff<html>{{{\"success\":", 24) << 0;
+        QTest::addRow("garbage") << 200 << QByteArray::fromRawData("\x00\xff<html>{{{\"success\":", 21) << 0;
         QTest::addRow("nested 10000 levels") << 200 << QByteArray(R"({"success":true,"data":)") + QByteArray(10000, '[') + QByteArray(10000, ']') + "}" << 0;
         QTest::addRow("50 MB body") << 200 << QByteArray() << 50;
     }
