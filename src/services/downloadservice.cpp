@@ -21,7 +21,18 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -63,6 +74,51 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
         *error = QString::fromStdString(ec.message());
     }
     return !ec;
+}
+
+// The last bytes of a body can still sit in the file's write buffer: a full disk shows up
+// only when they are written.
+bool flushOut(QFile &file, QString *error)
+{
+    errno = 0;
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        *error = errno != 0 ? qt_error_string(errno) : file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Waits until the closed file's data is on the disk, so that a power loss cannot leave a
+// finished entry pointing at a short or empty file under its final name. It runs on a worker
+// thread: for a large installer this can take seconds, and the window must not freeze.
+bool syncToDisk(const QString &path, QString *error)
+{
+#ifdef Q_OS_WIN
+    const HANDLE handle = ::CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = qt_error_string(static_cast<int>(::GetLastError()));
+        return false;
+    }
+    const bool synced = ::FlushFileBuffers(handle);
+    if (!synced) {
+        *error = qt_error_string(static_cast<int>(::GetLastError()));
+    }
+    ::CloseHandle(handle);
+    return synced;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = qt_error_string(errno);
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    if (!synced) {
+        *error = qt_error_string(errno);
+    }
+    ::close(fd);
+    return synced;
+#endif
 }
 }
 
@@ -566,15 +622,38 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
     if (transfer->reply) {
         transfer->reply->deleteLater();
     }
+    using End = DownloadTransferJob::End;
+    End end = transfer->cancelled ? End::Cancelled : job->end();
+    QString detail = job->detail();
+    if (end == End::Success && self && !flushOut(file, &detail)) {
+        end = End::WriteFailed;
+    }
     file.close();
+    if (end == End::Success && self) {
+        bool synced = false;
+        QString why;
+        QThread *worker = QThread::create([path = file.fileName(), &synced, &why] { synced = syncToDisk(path, &why); });
+        worker->start();
+        // The wait is connected only when it starts: a worker that finished before that is
+        // seen by the check, at the latest one interval later.
+        while (!worker->isFinished()) {
+            co_await qCoro(worker, &QThread::finished, 100ms);
+        }
+        worker->deleteLater();
+        if (!synced) {
+            end = End::WriteFailed;
+            detail = why;
+        }
+        // The user may have cancelled the transfer while it was being written out.
+        if (transfer->cancelled) {
+            end = End::Cancelled;
+        }
+    }
     if (!self) {
         file.remove();
         co_return DownloadResult{DownloadResult::Outcome::Cancelled, u"下载已取消"_s, {}};
     }
 
-    using End = DownloadTransferJob::End;
-    End end = transfer->cancelled ? End::Cancelled : job->end();
-    QString detail = job->detail();
     if (end == End::Success && !replaceFile(file.fileName(), savePath, &detail)) {
         end = End::WriteFailed;
     }
