@@ -603,6 +603,11 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
     request.setRawHeader("Accept-Encoding", "identity");
     request.setMaximumRedirectsAllowed(5);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Over HTTPS the client would otherwise negotiate HTTP/2, whose streams take whatever the
+    // server sends regardless of the reply's read buffer size: a disk slower than the network
+    // would then pile the installer up in memory. HTTP/1.1 keeps the bound, and one large
+    // file gains nothing from multiplexing.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (const QString ca = AppSettings::extraCaCertificate(); !ca.isEmpty() && request.url().scheme() == u"https"_s) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(ca);
