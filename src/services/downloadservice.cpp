@@ -446,6 +446,9 @@ void DownloadService::recoverInterruptedDownloads()
             QList<DownloadItem> paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
             for (DownloadItem item : interrupted) {
                 item.status = DownloadStatus::Paused;
+                // The last rate was measured by a run that has ended; shown on a card that is
+                // not moving it would read as a live figure.
+                item.speed = QString();
                 paused.append(item);
             }
             DownloadLists::write(DownloadLists::Paused, paused);
@@ -454,7 +457,11 @@ void DownloadService::recoverInterruptedDownloads()
         }
     }
 
-    const QDir dir(AppSettings::downloadsDir());
+    const QString downloads = AppSettings::downloadsDir();
+    if (downloads.isEmpty()) {
+        return;
+    }
+    const QDir dir(downloads);
     const QStringList leftovers = dir.entryList({TempPrefix + u'*' + TempSuffix}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers) {
         QFile::remove(dir.filePath(name));
@@ -472,6 +479,9 @@ QString DownloadService::resolveAddress(const QString &address)
 QString DownloadService::getDownloadDirectory() const
 {
     const QString dir = AppSettings::downloadsDir();
+    if (dir.isEmpty()) {
+        return {};
+    }
     QDir().mkpath(dir);
     return QDir::fromNativeSeparators(dir);
 }
@@ -580,6 +590,9 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
     m_cancelTokens.insert(id, transfer);
 
     const QString directory = getDownloadDirectory();
+    if (directory.isEmpty()) {
+        co_return failTransfer(transfer, u"下载失败: 无法写入下载目录 (找不到文档目录)"_s, false);
+    }
     const QString savePath = directory + u'/' + DownloadFileName::sanitize(fileName);
     updateDownloadProgress(*transfer, u"准备中..."_s, 0.001);
 
