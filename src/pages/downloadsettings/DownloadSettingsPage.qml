@@ -209,7 +209,9 @@ Page {
         width: Math.min(440, page.width - 48)
         onOpened: speedField.forceActiveFocus()
 
-        // The look of ConfirmDialog, so that the page's three dialogs match.
+        // The look of ConfirmDialog, so that the page's three dialogs match. The title and
+        // the button row paint Material's dialog colour of their own: it follows the background.
+        Material.background: "#1E2746"
         Overlay.modal: Rectangle {
             color: Qt.rgba(0, 0, 0, 0.5)
         }
@@ -266,7 +268,9 @@ Page {
         anchors.centerIn: Overlay.overlay
         width: Math.min(440, page.width - 48)
 
-        // The look of ConfirmDialog, so that the page's three dialogs match.
+        // The look of ConfirmDialog, so that the page's three dialogs match. The title and
+        // the button row paint Material's dialog colour of their own: it follows the background.
+        Material.background: "#1E2746"
         Overlay.modal: Rectangle {
             color: Qt.rgba(0, 0, 0, 0.5)
         }
