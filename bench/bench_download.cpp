@@ -5,7 +5,12 @@
 // of the service for 100 MiB, 1 GiB and 1 GiB onto a slow writer, and ten simultaneous
 // downloads. It prints figures and never fails on one.
 //
-//   bench_download [--mib 1024] [--no-nginx]
+//   bench_download [--mib 1024] [--runs 3] [--no-nginx]
+//
+// Needs the Debian packages curl and nginx-light (without nginx its rows are skipped). Each
+// throughput figure is the median of --runs interleaved rounds: on a shared machine one run is
+// mostly noise. The service writes its file out (fsync) before renaming it; the baselines'
+// figures are shown without and with an fsync of their file afterwards.
 //
 // Each measured download runs in a child process of its own, so its peak memory (VmHWM) is its
 // own.
@@ -29,7 +34,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -141,6 +148,7 @@ int childTen(const QString &origin, qint64 size)
 
 struct Result {
     qint64 ms = 0;
+    qint64 syncMs = 0; // a baseline's file written out to the disk afterwards (fsync)
     qint64 bytes = 0;
     qint64 peakKiB = -1;
     bool ok = false;
@@ -171,6 +179,20 @@ Result runChild(const QStringList &args, const QString &stateDir, const QString 
     return result;
 }
 
+// The service writes its file out to the disk before giving it its name; the baselines do not.
+// Timing an fsync of a baseline's file right after it ends gives the same amount of work.
+qint64 fsyncMs(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return 0;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ::fsync(file.handle());
+    return clock.elapsed();
+}
+
 Result runCurl(const QString &url, const QString &out)
 {
     QProcess curl;
@@ -181,19 +203,31 @@ Result runCurl(const QString &url, const QString &out)
     Result result;
     result.ms = clock.elapsed();
     result.bytes = QFileInfo(out).size();
-    result.ok = curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+    result.ok = curl.error() != QProcess::FailedToStart && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+    if (!result.ok) {
+        result.note = curl.error() == QProcess::FailedToStart ? u"curl not installed (Debian package curl)"_s : u"curl exit %1"_s.arg(curl.exitCode());
+    }
     return result;
+}
+
+double mbPerSecond(qint64 bytes, qint64 ms)
+{
+    return ms > 0 ? double(bytes) / MiB / (double(ms) / 1000.0) : 0.0;
 }
 
 double mbPerSecond(const Result &r)
 {
-    return r.ms > 0 ? double(r.bytes) / MiB / (double(r.ms) / 1000.0) : 0.0;
+    return mbPerSecond(r.bytes, r.ms);
 }
 
-void printRow(const char *what, const Result &r)
+double median(std::vector<double> values)
 {
-    std::printf("  %-34s %8.0f MiB/s  %7lld ms  %s%s\n", what, mbPerSecond(r), static_cast<long long>(r.ms), r.ok ? "ok" : "FAILED ", r.ok ? "" : qPrintable(r.note));
-    std::fflush(stdout);
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
 }
 
 // Each measurement starts with the previous one's files gone and written back, so that no
@@ -205,24 +239,61 @@ void clearFolder(const QString &dir)
     ::sync();
 }
 
-// One source: the service and both baselines on the same URL and disk.
-void compare(const char *source, const QString &url, const QString &work)
+// One source: the service and both baselines on the same URL and disk, `runs` rounds. The
+// order rotates from round to round so that none of the three always runs first (with a cold
+// page cache) or last; the medians are compared.
+void compare(const char *source, const QString &url, const QString &work, int runs)
 {
     const QString state = work + u"/state"_s;
     const QString downloads = work + u"/downloads"_s;
-    std::printf("%s, %s\n", source, qPrintable(url));
-    clearFolder(state);
-    clearFolder(downloads);
-    const Result curl = runCurl(url, downloads + u"/curl.bin"_s);
-    printRow("curl -o", curl);
-    clearFolder(downloads);
-    const Result bare = runChild({u"--child"_s, u"bare"_s, u"--url"_s, url, u"--out"_s, downloads + u"/bare.bin"_s}, state, downloads);
-    printRow("bare QNetworkAccessManager loop", bare);
-    clearFolder(downloads);
-    const Result service = runChild({u"--child"_s, u"service"_s, u"--url"_s, url}, state, downloads);
-    printRow("DownloadService", service);
-    std::printf("  DownloadService / curl %.2f, / bare loop %.2f; service peak memory %.1f MiB\n\n", mbPerSecond(service) / std::max(1.0, mbPerSecond(curl)),
-                mbPerSecond(service) / std::max(1.0, mbPerSecond(bare)), double(service.peakKiB) / 1024.0);
+    std::printf("%s, %s, %d rounds\n", source, qPrintable(url), runs);
+    enum Kind { Curl, Bare, Service, Kinds };
+    const char *names[Kinds] = {"curl -o", "bare QNetworkAccessManager loop", "DownloadService"};
+    std::vector<double> speed[Kinds];
+    std::vector<double> synced[Kinds]; // baselines including their fsync
+    std::vector<double> peak;
+    bool allOk = true;
+    for (int round = 0; round < runs; ++round) {
+        for (int step = 0; step < Kinds; ++step) {
+            const Kind kind = Kind((round + step) % Kinds);
+            clearFolder(state);
+            clearFolder(downloads);
+            Result r;
+            if (kind == Curl) {
+                r = runCurl(url, downloads + u"/curl.bin"_s);
+            } else if (kind == Bare) {
+                r = runChild({u"--child"_s, u"bare"_s, u"--url"_s, url, u"--out"_s, downloads + u"/bare.bin"_s}, state, downloads);
+            } else {
+                r = runChild({u"--child"_s, u"service"_s, u"--url"_s, url}, state, downloads);
+                peak.push_back(double(r.peakKiB) / 1024.0);
+            }
+            if (kind != Service && r.ok) {
+                r.syncMs = fsyncMs(downloads + (kind == Curl ? u"/curl.bin"_s : u"/bare.bin"_s));
+            }
+            allOk = allOk && r.ok;
+            speed[kind].push_back(mbPerSecond(r));
+            synced[kind].push_back(mbPerSecond(r.bytes, r.ms + r.syncMs));
+            std::printf("  round %d  %-34s %7.0f MiB/s  %6lld ms", round + 1, names[kind], mbPerSecond(r), static_cast<long long>(r.ms));
+            if (kind != Service) {
+                std::printf(" (+%lld ms fsync: %.0f MiB/s)", static_cast<long long>(r.syncMs), mbPerSecond(r.bytes, r.ms + r.syncMs));
+            }
+            std::printf("  %s%s\n", r.ok ? "ok" : "FAILED ", r.ok ? "" : qPrintable(r.note));
+            std::fflush(stdout);
+        }
+    }
+    const double service = median(speed[Service]);
+    const double curl = median(speed[Curl]);
+    const double bare = median(speed[Bare]);
+    const double curlSynced = median(synced[Curl]);
+    const double bareSynced = median(synced[Bare]);
+    std::printf("  medians: DownloadService %.0f MiB/s (fsync included), curl %.0f (%.0f with fsync), bare loop %.0f (%.0f with fsync) MiB/s\n", service,
+                curl, curlSynced, bare, bareSynced);
+    std::printf("  DownloadService / curl %.2f (target >= 1.00), / curl with fsync %.2f\n", service / std::max(1.0, curl),
+                service / std::max(1.0, curlSynced));
+    std::printf("  DownloadService / bare loop %.2f (target >= 0.90), / bare loop with fsync %.2f\n", service / std::max(1.0, bare),
+                service / std::max(1.0, bareSynced));
+    std::printf("  service peak memory, median %.1f MiB%s\n\n", median(peak), allOk ? "" : "; SOME RUNS FAILED");
+    std::fflush(stdout);
     clearFolder(downloads);
 }
 
@@ -320,6 +391,7 @@ int main(int argc, char *argv[])
     parser.addOption({u"unbounded"_s, u"internal: leave the reply's read buffer unbounded"_s});
     parser.addOption({u"mib"_s, u"size of the large file in MiB"_s, u"mib"_s, u"1024"_s});
     parser.addOption({u"no-nginx"_s, u"skip the nginx source"_s});
+    parser.addOption({u"runs"_s, u"rounds of each throughput comparison"_s, u"n"_s, u"3"_s});
     parser.process(app);
 
     const qint64 delay = parser.value(u"write-delay-us"_s).toLongLong();
@@ -338,6 +410,7 @@ int main(int argc, char *argv[])
     }
 
     const qint64 large = parser.value(u"mib"_s).toLongLong() * MiB;
+    const int runs = std::max(1, parser.value(u"runs"_s).toInt());
     // Benchmarks write where tests do: a temporary folder on the machine's disk.
     QTemporaryDir work(QDir::tempPath() + u"/bench_download-XXXXXX"_s);
     LocalService service(LocalService::Options{});
@@ -348,12 +421,12 @@ int main(int argc, char *argv[])
     const QString origin = QString::fromStdString(service.origin());
     std::printf("bench_download: %lld MiB installer, downloads under %s\n\n", static_cast<long long>(large / MiB), qPrintable(work.path()));
 
-    compare("local service (cpp-httplib)", origin + u"/files/installers/bench.exe?size=%1"_s.arg(large), work.path() + u"/local"_s);
+    compare("local service (cpp-httplib)", origin + u"/files/installers/bench.exe?size=%1"_s.arg(large), work.path() + u"/local"_s, runs);
 
     if (!parser.isSet(u"no-nginx"_s)) {
         Nginx nginx(work.path() + u"/nginx"_s, large);
         if (nginx.ready()) {
-            compare("nginx", nginx.url(), work.path() + u"/nginx-run"_s);
+            compare("nginx", nginx.url(), work.path() + u"/nginx-run"_s, runs);
         }
     }
 

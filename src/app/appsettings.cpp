@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "platform.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -8,6 +9,7 @@ using namespace Qt::StringLiterals;
 namespace
 {
 QString s_apiBaseOverride;
+bool s_documentsUnavailable = false;
 
 QString env(const char *name)
 {
@@ -73,7 +75,13 @@ QString downloadsDir()
     if (!value.isEmpty()) {
         return value;
     }
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(u"downloads"_s);
+    // Without a documents folder there is no downloads folder either: "downloads" on its own
+    // would be a folder wherever the program happened to be started.
+    const QString documents = s_documentsUnavailable ? QString() : Platform::documentsDir();
+    if (documents.isEmpty() || QDir::isRelativePath(documents)) {
+        return {};
+    }
+    return QDir(documents).filePath(u"downloads"_s);
 }
 
 QString extraCaCertificate()
@@ -84,5 +92,10 @@ QString extraCaCertificate()
 void setApiBaseForTesting(const QString &base)
 {
     s_apiBaseOverride = base;
+}
+
+void setDocumentsUnavailableForTesting(bool unavailable)
+{
+    s_documentsUnavailable = unavailable;
 }
 }

@@ -18,10 +18,13 @@ namespace AppSettings
 [[nodiscard]] QString stateDir();
 [[nodiscard]] bool isStateDirOverridden();
 // LUMORA_DOWNLOADS_DIR: where installers are written ("downloads" in the documents folder).
+// Empty when neither is known: nothing is downloaded then.
 [[nodiscard]] QString downloadsDir();
 // LUMORA_EXTRA_CA_CERT: one extra trusted CA certificate (PEM), for a service with its own CA.
 [[nodiscard]] QString extraCaCertificate();
 
 // Tests point the program at a service they started themselves.
 void setApiBaseForTesting(const QString &base);
+// Tests see how the program copes without a documents folder (LUMORA_DOWNLOADS_DIR unset).
+void setDocumentsUnavailableForTesting(bool unavailable);
 }

@@ -21,7 +21,18 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -63,6 +74,51 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
         *error = QString::fromStdString(ec.message());
     }
     return !ec;
+}
+
+// The last bytes of a body can still sit in the file's write buffer: a full disk shows up
+// only when they are written.
+bool flushOut(QFile &file, QString *error)
+{
+    errno = 0;
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        *error = errno != 0 ? qt_error_string(errno) : file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Waits until the closed file's data is on the disk, so that a power loss cannot leave a
+// finished entry pointing at a short or empty file under its final name. It runs on a worker
+// thread: for a large installer this can take seconds, and the window must not freeze.
+bool syncToDisk(const QString &path, QString *error)
+{
+#ifdef Q_OS_WIN
+    const HANDLE handle = ::CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = qt_error_string(static_cast<int>(::GetLastError()));
+        return false;
+    }
+    const bool synced = ::FlushFileBuffers(handle);
+    if (!synced) {
+        *error = qt_error_string(static_cast<int>(::GetLastError()));
+    }
+    ::CloseHandle(handle);
+    return synced;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = qt_error_string(errno);
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    if (!synced) {
+        *error = qt_error_string(errno);
+    }
+    ::close(fd);
+    return synced;
+#endif
 }
 }
 
@@ -390,6 +446,9 @@ void DownloadService::recoverInterruptedDownloads()
             QList<DownloadItem> paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
             for (DownloadItem item : interrupted) {
                 item.status = DownloadStatus::Paused;
+                // The last rate was measured by a run that has ended; shown on a card that is
+                // not moving it would read as a live figure.
+                item.speed = QString();
                 paused.append(item);
             }
             DownloadLists::write(DownloadLists::Paused, paused);
@@ -398,7 +457,11 @@ void DownloadService::recoverInterruptedDownloads()
         }
     }
 
-    const QDir dir(AppSettings::downloadsDir());
+    const QString downloads = AppSettings::downloadsDir();
+    if (downloads.isEmpty()) {
+        return;
+    }
+    const QDir dir(downloads);
     const QStringList leftovers = dir.entryList({TempPrefix + u'*' + TempSuffix}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers) {
         QFile::remove(dir.filePath(name));
@@ -416,6 +479,9 @@ QString DownloadService::resolveAddress(const QString &address)
 QString DownloadService::getDownloadDirectory() const
 {
     const QString dir = AppSettings::downloadsDir();
+    if (dir.isEmpty()) {
+        return {};
+    }
     QDir().mkpath(dir);
     return QDir::fromNativeSeparators(dir);
 }
@@ -524,6 +590,9 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
     m_cancelTokens.insert(id, transfer);
 
     const QString directory = getDownloadDirectory();
+    if (directory.isEmpty()) {
+        co_return failTransfer(transfer, u"下载失败: 无法写入下载目录 (找不到文档目录)"_s, false);
+    }
     const QString savePath = directory + u'/' + DownloadFileName::sanitize(fileName);
     updateDownloadProgress(*transfer, u"准备中..."_s, 0.001);
 
@@ -547,6 +616,11 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
     request.setRawHeader("Accept-Encoding", "identity");
     request.setMaximumRedirectsAllowed(5);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Over HTTPS the client would otherwise negotiate HTTP/2, whose streams take whatever the
+    // server sends regardless of the reply's read buffer size: a disk slower than the network
+    // would then pile the installer up in memory. HTTP/1.1 keeps the bound, and one large
+    // file gains nothing from multiplexing.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (const QString ca = AppSettings::extraCaCertificate(); !ca.isEmpty() && request.url().scheme() == u"https"_s) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(ca);
@@ -566,15 +640,38 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
     if (transfer->reply) {
         transfer->reply->deleteLater();
     }
+    using End = DownloadTransferJob::End;
+    End end = transfer->cancelled ? End::Cancelled : job->end();
+    QString detail = job->detail();
+    if (end == End::Success && self && !flushOut(file, &detail)) {
+        end = End::WriteFailed;
+    }
     file.close();
+    if (end == End::Success && self) {
+        bool synced = false;
+        QString why;
+        QThread *worker = QThread::create([path = file.fileName(), &synced, &why] { synced = syncToDisk(path, &why); });
+        worker->start();
+        // The wait is connected only when it starts: a worker that finished before that is
+        // seen by the check, at the latest one interval later.
+        while (!worker->isFinished()) {
+            co_await qCoro(worker, &QThread::finished, 100ms);
+        }
+        worker->deleteLater();
+        if (!synced) {
+            end = End::WriteFailed;
+            detail = why;
+        }
+        // The user may have cancelled the transfer while it was being written out.
+        if (transfer->cancelled) {
+            end = End::Cancelled;
+        }
+    }
     if (!self) {
         file.remove();
         co_return DownloadResult{DownloadResult::Outcome::Cancelled, u"下载已取消"_s, {}};
     }
 
-    using End = DownloadTransferJob::End;
-    End end = transfer->cancelled ? End::Cancelled : job->end();
-    QString detail = job->detail();
     if (end == End::Success && !replaceFile(file.fileName(), savePath, &detail)) {
         end = End::WriteFailed;
     }

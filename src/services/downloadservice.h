@@ -92,7 +92,8 @@ public:
     // made absolute against the service's origin; any other address is returned unchanged.
     [[nodiscard]] Q_INVOKABLE static QString resolveAddress(const QString &address);
 
-    // The documents folder's "downloads", created when missing.
+    // The documents folder's "downloads", created when missing; empty when the system gives
+    // no documents folder.
     Q_INVOKABLE QString getDownloadDirectory() const;
     void dispose();
 

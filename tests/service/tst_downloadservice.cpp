@@ -379,22 +379,54 @@ private Q_SLOTS:
         QCOMPARE(DownloadLists::readOrEmpty(DownloadLists::Completed).size(), 1);
     }
 
+    void fullDiskEndsWithoutAPartialFile_data()
+    {
+        QTest::addColumn<qint64>("head");
+        QTest::addColumn<qint64>("tail");
+        QTest::addColumn<qint64>("limit");
+        QTest::addRow("in the middle of the body") << qint64(16 * 1024 * 1024) << qint64(0) << qint64(4 * 1024 * 1024);
+        // The last few kilobytes arrive on their own, well under the file's write buffer: they
+        // reach the disk only when the finished file is written out.
+        QTest::addRow("tail still in the write buffer") << qint64(1024 * 1024) << qint64(4000) << qint64(1024 * 1024 + 1000);
+    }
+
     void fullDiskEndsWithoutAPartialFile()
     {
+        QFETCH(qint64, head);
+        QFETCH(qint64, tail);
+        QFETCH(qint64, limit);
         Fixture f;
-        // The file-size limit makes every write past 4 MiB fail as a full disk would.
+        const QByteArray body = generated(head + tail);
+        httplib::Server server;
+        server.Get("/d.exe", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(std::size_t(body.size()), "application/octet-stream", [&](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                if (qint64(offset) == head) {
+                    std::this_thread::sleep_for(300ms);
+                }
+                const qint64 end = qint64(offset) < head ? head : body.size();
+                return sink.write(body.constData() + offset, std::min<std::size_t>({length, std::size_t(end - qint64(offset)), 64 * 1024}));
+            });
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        std::thread thread([&] { server.listen_after_bind(); });
+
+        // The file-size limit makes every write past it fail as a full disk would.
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
         rlimit limited = old;
-        limited.rlim_cur = 4 * 1024 * 1024;
+        limited.rlim_cur = static_cast<rlim_t>(limit);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const DownloadResult result = run(f.service->startDownload(u"d"_s, u"d"_s, u"16 MB"_s, {}, url(u"/files/installers/d.exe?size=16777216"_s), u"d.exe"_s));
+        const DownloadResult result = run(f.service->startDownload(u"d"_s, u"d"_s, u"16 MB"_s, {}, u"http://127.0.0.1:%1/d.exe"_s.arg(port), u"d.exe"_s));
         setrlimit(RLIMIT_FSIZE, &old);
+        server.stop();
+        thread.join();
+
         QCOMPARE(result.outcome, DownloadResult::Outcome::Failed);
         QVERIFY2(result.message.startsWith(u"下载失败: 写入文件失败"_s), qPrintable(result.message));
         QVERIFY(filesIn(f.downloads()).isEmpty());
         QCOMPARE(stored(DownloadLists::Downloading, u"d"_s)->speed, u"Failed: "_s + result.message);
+        QVERIFY(DownloadLists::readOrEmpty(DownloadLists::Completed).isEmpty());
     }
 
     void simultaneousTransfersAllFinish()

@@ -1,3 +1,4 @@
+#include "appsettings.h"
 #include "downloadmanagercontroller.h"
 #include "downloadservice.h"
 #include "messagequeue.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -170,6 +173,9 @@ private Q_SLOTS:
         QTest::addRow("0.001") << 0.001 << u"0% "_s;
         QTest::addRow("0.29 is not 28") << 0.29 << u"29% "_s;
         QTest::addRow("finished") << 1.0 << u"100% "_s;
+        // Hand-edited lists: the figure stays on the bar's scale.
+        QTest::addRow("below zero") << -0.5 << u"0% "_s;
+        QTest::addRow("above one") << 7.0 << u"100% "_s;
     }
 
     void displayRules()
@@ -384,9 +390,36 @@ private Q_SLOTS:
         QCOMPARE(resumed.status, DownloadStatus::Paused);
         QCOMPARE(resumed.downloadUrl, entry(u"run1"_s, DownloadStatus::Downloading).downloadUrl);
         QCOMPARE(resumed.fileName, u"run1.exe"_s);
+        QCOMPARE(resumed.speed, QString());
         QVERIFY(!QFile::exists(leftover));
         QVERIFY(QFile::exists(finished));
         QCOMPARE(storedIds(DownloadLists::Paused), (QStringList{u"old"_s, u"run1"_s, u"run2"_s}));
+    }
+
+    void withoutDocumentsFolderNothingIsWritten()
+    {
+        Fixture f;
+        // Anything relative would land in the folder the program was started from.
+        QTemporaryDir workingDir;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(workingDir.path()));
+        qunsetenv("LUMORA_DOWNLOADS_DIR");
+        AppSettings::setDocumentsUnavailableForTesting(true);
+        const auto restore = qScopeGuard([&] {
+            AppSettings::setDocumentsUnavailableForTesting(false);
+            QDir::setCurrent(previous);
+        });
+
+        DownloadManagerController page;
+        QCOMPARE(page.downloadDirectory(), u"未知"_s);
+        page.menuAction(u"folder"_s);
+        QCOMPARE(MessageQueue::instance()->texts().last(), u"下载目录：未知"_s);
+
+        const DownloadResult result = QCoro::waitFor(
+            DownloadService::instance()->startDownload(u"n"_s, u"游戏n"_s, u"1 MB"_s, {}, u"http://127.0.0.1:9/files/installers/n.exe"_s, u"n.exe"_s));
+        QCOMPARE(result.outcome, DownloadResult::Outcome::Failed);
+        QCOMPARE(DownloadLists::readOrEmpty(DownloadLists::Downloading).value(0).speed, u"Failed: "_s + result.message);
+        QVERIFY(QDir(workingDir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     }
 
     void returnToTheForegroundReloads()

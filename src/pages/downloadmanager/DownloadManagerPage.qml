@@ -404,7 +404,7 @@ Page {
                             Layout.fillWidth: true
                             implicitHeight: 6
                             radius: 3
-                            color: Qt.rgba(1, 1, 1, 0.15)
+                            color: "#E0E0E0"
                             Rectangle {
                                 width: parent.width * card.progress
                                 height: parent.height

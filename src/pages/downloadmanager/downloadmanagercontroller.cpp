@@ -94,9 +94,10 @@ QString DownloadManagerController::pausedTabText() const
 
 QString DownloadManagerController::percentText(double progress)
 {
-    // The small allowance keeps 0.29 × 100 = 28.999… from showing as 28%.
-    const double percent = std::floor(progress * 100.0 + 1e-9);
-    return QString::number(static_cast<qint64>(std::isfinite(percent) ? percent : 0.0)) + u"% "_s;
+    // The figure follows the bar, which never runs outside its track: a hand-edited -0.5 or
+    // 7 shows 0% or 100%. The small allowance keeps 0.29 × 100 = 28.999… from showing as 28%.
+    const double clamped = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
+    return QString::number(static_cast<qint64>(std::floor(clamped * 100.0 + 1e-9))) + u"% "_s;
 }
 
 QString DownloadManagerController::formatDate(const QDateTime &time)

@@ -209,6 +209,17 @@ Page {
         width: Math.min(440, page.width - 48)
         onOpened: speedField.forceActiveFocus()
 
+        // The look of ConfirmDialog, so that the page's three dialogs match. The title and
+        // the button row paint Material's dialog colour of their own: it follows the background.
+        Material.background: "#1E2746"
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.5)
+        }
+        background: Rectangle {
+            color: "#1E2746"
+            radius: 16
+        }
+
         ColumnLayout {
             anchors.left: parent.left
             anchors.right: parent.right
@@ -256,6 +267,17 @@ Page {
         modal: true
         anchors.centerIn: Overlay.overlay
         width: Math.min(440, page.width - 48)
+
+        // The look of ConfirmDialog, so that the page's three dialogs match. The title and
+        // the button row paint Material's dialog colour of their own: it follows the background.
+        Material.background: "#1E2746"
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.5)
+        }
+        background: Rectangle {
+            color: "#1E2746"
+            radius: 16
+        }
 
         ColumnLayout {
             anchors.left: parent.left
@@ -337,6 +359,11 @@ Page {
         Layout.fillWidth: true
         padding: 16
         onClicked: row.switched(!row.isOn)
+        // Square by default: over the card's rounded corners it would show its edges.
+        background: Rectangle {
+            radius: 12
+            color: row.pressed ? Qt.rgba(1, 1, 1, 0.10) : row.hovered ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+        }
         contentItem: RowLayout {
             spacing: 16
             ColumnLayout {
@@ -369,6 +396,11 @@ Page {
         property string subtitle
         Layout.fillWidth: true
         padding: 16
+        // Square by default: over the card's rounded corners it would show its edges.
+        background: Rectangle {
+            radius: 12
+            color: link.pressed ? Qt.rgba(1, 1, 1, 0.10) : link.hovered ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+        }
         contentItem: RowLayout {
             spacing: 16
             MaterialIcon {
