@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Lumora
 
@@ -40,22 +41,31 @@ Item {
     GridView {
         id: grid
         objectName: "favoritesGrid"
-        anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 0
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        // Two columns of game cards 200 wide, 16 apart, each cell 0.7 times as wide as high,
+        // with 16 pixels of margin: the same card size as every other grid of games.
+        width: 2 * cellWidth + 16
+        leftMargin: 8
+        rightMargin: 8
         boundsBehavior: Flickable.DragAndOvershootBounds
-        cellWidth: Math.floor(width / 2)
-        cellHeight: (cellWidth - 16) / 0.7 + 16
+        cellWidth: 200 + 16
+        cellHeight: 200 / 0.7 + 16
+        reuseItems: true
         model: page.controller.model
         header: Item {
-            width: grid.width
-            height: 120 + (page.controller.count > 0 ? countRow.height + 16 : 0)
+            width: 2 * grid.cellWidth
+            // A fixed height: a header that grows once the games are in would push the grid's
+            // rows up under the page header. Without games the grid shows nothing anyway.
+            height: 120 + countRow.height + 16
             RowLayout {
                 id: countRow
                 visible: page.controller.count > 0
                 anchors.left: parent.left
                 anchors.right: parent.right
-                anchors.rightMargin: 16
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 8
                 height: 40
@@ -88,7 +98,7 @@ Item {
             }
         }
         footer: Item {
-            width: grid.width
+            width: 2 * grid.cellWidth
             height: 100
         }
         delegate: Item {
@@ -98,8 +108,15 @@ Item {
             width: grid.cellWidth
             height: grid.cellHeight
 
+            GridView.onPooled: {
+                appear.stop();
+                cardFrame.opacity = 1;
+                cardFrame.scale = 1;
+            }
+
             Item {
                 id: cardFrame
+                x: 8
                 width: parent.width - 16
                 height: parent.height - 16
                 opacity: 0
@@ -128,27 +145,9 @@ Item {
                     }
                 }
 
-                Loader {
-                    id: card
+                GameCard {
                     anchors.fill: parent
-                    source: Navigation.pageUrl("GameCard")
-                    onLoaded: item.game = Qt.binding(() => cell.game)
-                }
-                // Until the game card is part of the build.
-                Rectangle {
-                    visible: card.status !== Loader.Ready
-                    anchors.fill: parent
-                    radius: 12
-                    color: "#1E2746"
-                    Label {
-                        anchors.centerIn: parent
-                        width: parent.width - 24
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: cell.game.name
-                        color: "white"
-                        font.pixelSize: 16
-                    }
+                    game: cell.game
                 }
 
                 Rectangle {
@@ -321,9 +320,15 @@ Item {
         }
     }
 
+    // The section keeps its dark surfaces in the light theme too, dialogs included.
     ConfirmDialog {
         id: removeDialog
         objectName: "removeFavoriteDialog"
+        Material.theme: Material.Dark
+        background: Rectangle {
+            color: "#1E2746"
+            radius: 16
+        }
         property double gameId: 0
         title: "取消收藏"
         danger: true
@@ -333,6 +338,11 @@ Item {
     ConfirmDialog {
         id: clearDialog
         objectName: "clearFavoritesDialog"
+        Material.theme: Material.Dark
+        background: Rectangle {
+            color: "#1E2746"
+            radius: 16
+        }
         title: "清空收藏"
         message: "确定要清空所有收藏的游戏吗？此操作不可撤销。"
         danger: true
