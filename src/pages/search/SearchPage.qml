@@ -28,9 +28,15 @@ Item {
         duration: 600
     }
 
-    // The field takes the keyboard as soon as the page is in place.
+    // The field takes the keyboard as soon as the page is in place, once: coming back from a
+    // result's detail page leaves the focus where the user had it.
+    property bool activatedOnce: false
     Component.onCompleted: Qt.callLater(field.forceActiveFocus)
-    StackView.onActivated: field.forceActiveFocus()
+    StackView.onActivated: {
+        if (!activatedOnce)
+            field.forceActiveFocus();
+        activatedOnce = true;
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -578,8 +584,15 @@ Item {
         }
     }
 
+    // The page keeps its dark surfaces in the light theme too, dialogs included.
     ConfirmDialog {
         id: clearHistoryDialog
+        objectName: "clearHistoryDialog"
+        Material.theme: Material.Dark
+        background: Rectangle {
+            color: "#1E2746"
+            radius: 16
+        }
         title: "清空搜索历史"
         message: "确定要清空所有搜索历史吗？"
         danger: true
