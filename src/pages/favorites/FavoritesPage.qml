@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Lumora
 
@@ -54,48 +53,12 @@ Item {
         cellHeight: 200 / 0.7 + 16
         reuseItems: true
         model: page.controller.model
-        header: Item {
-            width: 2 * grid.cellWidth
-            // A fixed height: a header that grows once the games are in would push the grid's
-            // rows up under the page header. Without games the grid shows nothing anyway.
-            height: 120 + countRow.height + 16
-            RowLayout {
-                id: countRow
-                visible: page.controller.count > 0
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.leftMargin: 8
-                anchors.rightMargin: 8
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 8
-                height: 40
-                Label {
-                    objectName: "favoritesCount"
-                    text: page.controller.countText
-                    color: "#B2B9CC"
-                    font.pixelSize: 14
-                    Layout.fillWidth: true
-                }
-                ToolButton {
-                    objectName: "clearFavoritesButton"
-                    contentItem: Row {
-                        spacing: 4
-                        MaterialIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "clear_all"
-                            color: "#FF6B6B"
-                            size: 18
-                        }
-                        Label {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "清空收藏"
-                            color: "#FF6B6B"
-                            font.pixelSize: 14
-                        }
-                    }
-                    onClicked: clearDialog.open()
-                }
-            }
+        // Room for the expanded page header and the count line above the first row.
+        topMargin: 120 + 56
+        // The games arrive after the view was laid out empty: start at the top.
+        onCountChanged: {
+            if (!moving)
+                contentY = -topMargin;
         }
         footer: Item {
             width: 2 * grid.cellWidth
@@ -178,6 +141,42 @@ Item {
             }
         }
     }
+
+        // The count line scrolls with the grid, just above its first row.
+        RowLayout {
+            id: countRow
+            visible: page.controller.count > 0
+            x: grid.x + 16
+            width: 2 * grid.cellWidth - 16
+            y: -grid.contentY - 56 + 8
+            height: 40
+            Label {
+                objectName: "favoritesCount"
+                text: page.controller.countText
+                color: "#B2B9CC"
+                font.pixelSize: 14
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "clearFavoritesButton"
+                contentItem: Row {
+                    spacing: 4
+                    MaterialIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "clear_all"
+                        color: "#FF6B6B"
+                        size: 18
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "清空收藏"
+                        color: "#FF6B6B"
+                        font.pixelSize: 14
+                    }
+                }
+                onClicked: clearDialog.open()
+            }
+        }
 
     // Without favourites: an invitation to look around.
     ColumnLayout {
@@ -270,7 +269,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: Math.max(56, 120 - Math.max(0, grid.contentY - grid.originY))
+        height: Math.max(56, 120 - Math.max(0, grid.contentY + grid.topMargin))
         color: "#0D1421"
 
         Row {
@@ -320,29 +319,18 @@ Item {
         }
     }
 
-    // The section keeps its dark surfaces in the light theme too, dialogs included.
-    ConfirmDialog {
+    DarkConfirmDialog {
         id: removeDialog
         objectName: "removeFavoriteDialog"
-        Material.theme: Material.Dark
-        background: Rectangle {
-            color: "#1E2746"
-            radius: 16
-        }
         property double gameId: 0
         title: "取消收藏"
         danger: true
         onConfirmed: page.controller.removeFavorite(gameId)
     }
 
-    ConfirmDialog {
+    DarkConfirmDialog {
         id: clearDialog
         objectName: "clearFavoritesDialog"
-        Material.theme: Material.Dark
-        background: Rectangle {
-            color: "#1E2746"
-            radius: 16
-        }
         title: "清空收藏"
         message: "确定要清空所有收藏的游戏吗？此操作不可撤销。"
         danger: true
@@ -387,8 +375,8 @@ Item {
                 contentItem: RowLayout {
                     spacing: 16
                     Rectangle {
-                        width: 40
-                        height: 40
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
                         radius: 10
                         color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
                         MaterialIcon {
@@ -402,11 +390,13 @@ Item {
                         spacing: 2
                         Layout.fillWidth: true
                         Label {
+                            Layout.fillWidth: true
                             text: sortRow.modelData.title
                             color: "white"
                             font.pixelSize: 16
                         }
                         Label {
+                            Layout.fillWidth: true
                             text: sortRow.modelData.subtitle
                             color: "#B2B9CC"
                             font.pixelSize: 12
@@ -457,6 +447,36 @@ Item {
         }
         Translate {
             id: entranceTranslate
+        }
+    }
+
+    // ConfirmDialog follows the window's theme; this page keeps its dark surfaces in the light
+    // theme too (the Material theme set on a popup does not reach its parts under Qt 6.4).
+    component DarkConfirmDialog: ConfirmDialog {
+        id: darkDialog
+        background: Rectangle {
+            color: "#1E2746"
+            radius: 16
+        }
+        header: Label {
+            leftPadding: 24
+            rightPadding: 24
+            topPadding: 24
+            text: darkDialog.title
+            color: "white"
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+        }
+        contentItem: Label {
+            text: darkDialog.message
+            color: "white"
+            wrapMode: Text.Wrap
+            font.pixelSize: 14
+        }
+        Component.onCompleted: {
+            if (footer && footer.background)
+                footer.background.color = "transparent";
         }
     }
 }

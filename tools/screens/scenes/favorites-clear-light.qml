@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 2500
+// delay: 4500
 // light: true
 // pref: favorites=list:1,13,abc,7,999,19,6,25
 import QtQuick
