@@ -5,7 +5,9 @@
 // next to the same figure for 100 games, measured in the same run.
 //
 // Run under a display with the default backend, e.g.
-//   xvfb-run -a -s "-screen 0 1920x1080x24" bench/bench_catalogue_screens [runs]
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bench/bench_catalogue_screens [runs] [scroll seconds]
+// A scroll that has not reached the end of the grid when the time is up (600 s unless given)
+// is reported with how far it got.
 #include "appsettings.h"
 #include "gameservice.h"
 #include "localservice.h"
@@ -148,7 +150,7 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-int runChild(int count, int runs, int argc, char **argv)
+int runChild(int count, int runs, int scrollSeconds, int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     Startup::configureApplication();
@@ -221,19 +223,19 @@ int runChild(int count, int runs, int argc, char **argv)
     });
     clock.start();
     window->update();
-    if (!QTest::qWaitFor(
-            [&done] {
-                return done;
-            },
-            600000)) {
-        return 1;
-    }
+    // Past the time limit the figures stand for the part scrolled so far.
+    static_cast<void>(QTest::qWaitFor(
+        [&done] {
+            return done;
+        },
+        scrollSeconds * 1000));
     const long after = residentKiB();
+    const double scrolledPercent = end > 0 ? 100.0 * y / end : 100.0;
     const long slow = std::count_if(frames.begin(), frames.end(), [](double ms) {
         return ms > 16.0;
     });
-    std::printf("RESULT %d %.1f %.1f %zu %ld %.1f %.1f %ld %ld %d\n", count, median(home), median(categories), frames.size(), slow, median(frames),
-                frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()), before, after, mostCards);
+    std::printf("RESULT %d %.1f %.1f %zu %ld %.1f %.1f %ld %ld %d %.1f\n", count, median(home), median(categories), frames.size(), slow, median(frames),
+                frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()), before, after, mostCards, scrolledPercent);
     std::fflush(stdout);
     service.stop();
     return 0;
@@ -250,14 +252,15 @@ struct Figures {
     long rssBeforeKiB = 0;
     long rssAfterKiB = 0;
     int mostCards = 0;
+    double scrolledPercent = 0;
 };
 
-Figures measure(const QString &self, int count, int runs)
+Figures measure(const QString &self, int count, int runs, int scrollSeconds)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(self, {u"--child"_s, QString::number(count), QString::number(runs)});
-    child.waitForFinished(900000);
+    child.start(self, {u"--child"_s, QString::number(count), QString::number(runs), QString::number(scrollSeconds)});
+    child.waitForFinished(-1);
     const QByteArray out = child.readAllStandardOutput();
     Figures f;
     const qsizetype at = out.indexOf("RESULT ");
@@ -276,27 +279,29 @@ Figures measure(const QString &self, int count, int runs)
     f.rssBeforeKiB = v.value(7).toLong();
     f.rssAfterKiB = v.value(8).toLong();
     f.mostCards = v.value(9).toInt();
+    f.scrolledPercent = v.value(10).toDouble();
     return f;
 }
 }
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
-        return runChild(atoi(argv[2]), atoi(argv[3]), argc, argv);
+    if (argc >= 5 && qstrcmp(argv[1], "--child") == 0) {
+        return runChild(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argc, argv);
     }
     QCoreApplication app(argc, argv);
     const int runs = argc >= 2 ? std::max(1, atoi(argv[1])) : 5;
+    const int scrollSeconds = argc >= 3 ? std::max(1, atoi(argv[2])) : 600;
     const QString self = QCoreApplication::applicationFilePath();
-    const Figures small = measure(self, 100, runs);
-    const Figures large = measure(self, 10000, runs);
+    const Figures small = measure(self, 100, runs, scrollSeconds);
+    const Figures large = measure(self, 10000, runs, scrollSeconds);
     std::printf("build to first frame (median of %d): home %.1f ms at 10000 games, %.1f ms at 100 (target <= 100 ms)\n", runs, large.homeMs, small.homeMs);
     std::printf("build to first frame (median of %d): categories %.1f ms at 10000 games, %.1f ms at 100 (target <= 100 ms)\n", runs, large.categoriesMs,
                 small.categoriesMs);
-    std::printf("categories grid scrolled end to end: 10000 games %ld frames, %ld over 16 ms, median %.1f ms, worst %.1f ms; "
-                "100 games %ld frames, %ld over 16 ms, median %.1f ms, worst %.1f ms\n",
-                large.frames, large.slowFrames, large.medianFrameMs, large.worstFrameMs, small.frames, small.slowFrames, small.medianFrameMs,
-                small.worstFrameMs);
+    std::printf("categories grid scrolled (10000 games: %.0f %% of the grid, 100 games: %.0f %%): 10000 games %ld frames, %ld over 16 ms, median %.1f ms, "
+                "worst %.1f ms; 100 games %ld frames, %ld over 16 ms, median %.1f ms, worst %.1f ms\n",
+                large.scrolledPercent, small.scrolledPercent, large.frames, large.slowFrames, large.medianFrameMs, large.worstFrameMs, small.frames,
+                small.slowFrames, small.medianFrameMs, small.worstFrameMs);
     std::printf("resident memory across the scroll: 10000 games %.1f -> %.1f MiB (%+.1f), 100 games %.1f -> %.1f MiB (%+.1f); most items in the grid at "
                 "once: %d and %d\n",
                 large.rssBeforeKiB / 1024.0, large.rssAfterKiB / 1024.0, (large.rssAfterKiB - large.rssBeforeKiB) / 1024.0, small.rssBeforeKiB / 1024.0,

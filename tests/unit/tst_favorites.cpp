@@ -5,7 +5,11 @@
 #include "preferencestore.h"
 #include "testenv.h"
 
+#include <QCoroTimer>
+#include <QSignalSpy>
 #include <QTest>
+#include <chrono>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +35,15 @@ QCoro::Task<std::optional<Game>> lookUp(qint64 id)
         }
     }
     co_return std::nullopt;
+}
+
+// The same catalogue, answering only once `open` is set.
+QCoro::Task<std::optional<Game>> gatedLookUp(std::shared_ptr<bool> open, qint64 id)
+{
+    while (!*open) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+    co_return co_await lookUp(id);
 }
 
 QList<qint64> ids(const QList<Game> &games)
@@ -129,6 +142,48 @@ private Q_SLOTS:
         MessageQueue::instance()->triggerAction();
         QCOMPARE(ids(controller.games()), (QList<qint64>{2, 3, 1}));
         QCOMPARE(Favorites::ids(), QStringList({u"2"_s, u"3"_s, u"1"_s}));
+    }
+
+    // The section is shown again (a load starts) and the user removes a game, or undoes a
+    // removal, before the lookups have answered: the load read the stored list before the
+    // change and must not decide what the grid shows.
+    void changeDuringALoadSurvivesIt_data()
+    {
+        QTest::addColumn<bool>("undo");
+        QTest::addColumn<QList<qint64>>("expected");
+        QTest::addRow("removed game stays away") << false << QList<qint64>{2, 3};
+        QTest::addRow("undone removal stays") << true << QList<qint64>{2, 3, 1};
+    }
+
+    void changeDuringALoadSurvivesIt()
+    {
+        QFETCH(bool, undo);
+        QFETCH(QList<qint64>, expected);
+        TestEnv env;
+        PreferenceStore::instance()->setStringList(Favorites::Key, {u"1"_s, u"2"_s, u"3"_s});
+        FavoritesPageController controller;
+        controller.setGameLookupForTesting(lookUp);
+        load(controller);
+        if (undo) {
+            controller.removeFavorite(1);
+        }
+
+        // Lookups that wait until the test lets them answer.
+        auto open = std::make_shared<bool>(false);
+        controller.setGameLookupForTesting([open](qint64 id) { return gatedLookUp(open, id); });
+        controller.loadFavorites();
+        if (undo) {
+            MessageQueue::instance()->triggerAction();
+        } else {
+            controller.removeFavorite(1);
+        }
+        QCOMPARE(ids(controller.games()), expected);
+
+        QSignalSpy changed(&controller, &FavoritesPageController::gamesChanged);
+        *open = true;
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(ids(controller.games()), expected);
+        QCOMPARE(Favorites::ids().size(), expected.size());
     }
 
     void clearRemovesTheKey()

@@ -237,11 +237,15 @@ Item {
                     anchors.top: panelHeading.bottom
                     anchors.topMargin: 16
                     anchors.bottom: parent.bottom
-                    width: parent.width + 20
+                    // Three columns of game cards 200 wide, 20 apart, each cell 0.7 times as
+                    // wide as high, centred in the panel like every other grid of cards. A panel
+                    // too narrow for three such cards gets narrower cards.
+                    x: Math.round((parent.width - (3 * cellWidth - 20)) / 2)
+                    width: 3 * cellWidth
                     visible: !page.controller.panelEmpty
                     clip: true
                     boundsBehavior: Flickable.DragAndOvershootBounds
-                    cellWidth: Math.floor(width / 3)
+                    cellWidth: Math.min(200 + 20, Math.floor((parent.width + 20) / 3))
                     cellHeight: (cellWidth - 20) / 0.7 + 20
                     cacheBuffer: 0
                     reuseItems: true

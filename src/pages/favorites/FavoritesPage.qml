@@ -40,55 +40,28 @@ Item {
     GridView {
         id: grid
         objectName: "favoritesGrid"
-        anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 0
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        // Two columns of game cards 200 wide, 16 apart, each cell 0.7 times as wide as high,
+        // with 16 pixels of margin: the same card size as every other grid of games.
+        width: 2 * cellWidth + 16
+        leftMargin: 8
+        rightMargin: 8
         boundsBehavior: Flickable.DragAndOvershootBounds
-        cellWidth: Math.floor(width / 2)
-        cellHeight: (cellWidth - 16) / 0.7 + 16
+        cellWidth: 200 + 16
+        cellHeight: 200 / 0.7 + 16
+        reuseItems: true
         model: page.controller.model
-        header: Item {
-            width: grid.width
-            height: 120 + (page.controller.count > 0 ? countRow.height + 16 : 0)
-            RowLayout {
-                id: countRow
-                visible: page.controller.count > 0
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.rightMargin: 16
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 8
-                height: 40
-                Label {
-                    objectName: "favoritesCount"
-                    text: page.controller.countText
-                    color: "#B2B9CC"
-                    font.pixelSize: 14
-                    Layout.fillWidth: true
-                }
-                ToolButton {
-                    objectName: "clearFavoritesButton"
-                    contentItem: Row {
-                        spacing: 4
-                        MaterialIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "clear_all"
-                            color: "#FF6B6B"
-                            size: 18
-                        }
-                        Label {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "清空收藏"
-                            color: "#FF6B6B"
-                            font.pixelSize: 14
-                        }
-                    }
-                    onClicked: clearDialog.open()
-                }
-            }
+        // Room for the expanded page header and the count line above the first row.
+        topMargin: 120 + 56
+        // The games arrive after the view was laid out empty: start at the top.
+        onCountChanged: {
+            if (!moving)
+                contentY = -topMargin;
         }
         footer: Item {
-            width: grid.width
+            width: 2 * grid.cellWidth
             height: 100
         }
         delegate: Item {
@@ -98,8 +71,15 @@ Item {
             width: grid.cellWidth
             height: grid.cellHeight
 
+            GridView.onPooled: {
+                appear.stop();
+                cardFrame.opacity = 1;
+                cardFrame.scale = 1;
+            }
+
             Item {
                 id: cardFrame
+                x: 8
                 width: parent.width - 16
                 height: parent.height - 16
                 opacity: 0
@@ -128,27 +108,9 @@ Item {
                     }
                 }
 
-                Loader {
-                    id: card
+                GameCard {
                     anchors.fill: parent
-                    source: Navigation.pageUrl("GameCard")
-                    onLoaded: item.game = Qt.binding(() => cell.game)
-                }
-                // Until the game card is part of the build.
-                Rectangle {
-                    visible: card.status !== Loader.Ready
-                    anchors.fill: parent
-                    radius: 12
-                    color: "#1E2746"
-                    Label {
-                        anchors.centerIn: parent
-                        width: parent.width - 24
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: cell.game.name
-                        color: "white"
-                        font.pixelSize: 16
-                    }
+                    game: cell.game
                 }
 
                 Rectangle {
@@ -179,6 +141,42 @@ Item {
             }
         }
     }
+
+        // The count line scrolls with the grid, just above its first row.
+        RowLayout {
+            id: countRow
+            visible: page.controller.count > 0
+            x: grid.x + 16
+            width: 2 * grid.cellWidth - 16
+            y: -grid.contentY - 56 + 8
+            height: 40
+            Label {
+                objectName: "favoritesCount"
+                text: page.controller.countText
+                color: "#B2B9CC"
+                font.pixelSize: 14
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "clearFavoritesButton"
+                contentItem: Row {
+                    spacing: 4
+                    MaterialIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "clear_all"
+                        color: "#FF6B6B"
+                        size: 18
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "清空收藏"
+                        color: "#FF6B6B"
+                        font.pixelSize: 14
+                    }
+                }
+                onClicked: clearDialog.open()
+            }
+        }
 
     // Without favourites: an invitation to look around.
     ColumnLayout {
@@ -271,7 +269,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: Math.max(56, 120 - Math.max(0, grid.contentY - grid.originY))
+        height: Math.max(56, 120 - Math.max(0, grid.contentY + grid.topMargin))
         color: "#0D1421"
 
         Row {
@@ -321,7 +319,7 @@ Item {
         }
     }
 
-    ConfirmDialog {
+    DarkConfirmDialog {
         id: removeDialog
         objectName: "removeFavoriteDialog"
         property double gameId: 0
@@ -330,7 +328,7 @@ Item {
         onConfirmed: page.controller.removeFavorite(gameId)
     }
 
-    ConfirmDialog {
+    DarkConfirmDialog {
         id: clearDialog
         objectName: "clearFavoritesDialog"
         title: "清空收藏"
@@ -377,8 +375,8 @@ Item {
                 contentItem: RowLayout {
                     spacing: 16
                     Rectangle {
-                        width: 40
-                        height: 40
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
                         radius: 10
                         color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
                         MaterialIcon {
@@ -392,11 +390,13 @@ Item {
                         spacing: 2
                         Layout.fillWidth: true
                         Label {
+                            Layout.fillWidth: true
                             text: sortRow.modelData.title
                             color: "white"
                             font.pixelSize: 16
                         }
                         Label {
+                            Layout.fillWidth: true
                             text: sortRow.modelData.subtitle
                             color: "#B2B9CC"
                             font.pixelSize: 12
@@ -447,6 +447,36 @@ Item {
         }
         Translate {
             id: entranceTranslate
+        }
+    }
+
+    // ConfirmDialog follows the window's theme; this page keeps its dark surfaces in the light
+    // theme too (the Material theme set on a popup does not reach its parts under Qt 6.4).
+    component DarkConfirmDialog: ConfirmDialog {
+        id: darkDialog
+        background: Rectangle {
+            color: "#1E2746"
+            radius: 16
+        }
+        header: Label {
+            leftPadding: 24
+            rightPadding: 24
+            topPadding: 24
+            text: darkDialog.title
+            color: "white"
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+        }
+        contentItem: Label {
+            text: darkDialog.message
+            color: "white"
+            wrapMode: Text.Wrap
+            font.pixelSize: 14
+        }
+        Component.onCompleted: {
+            if (footer && footer.background)
+                footer.background.color = "transparent";
         }
     }
 }

@@ -39,6 +39,7 @@ QCoro::Task<> FavoritesPageController::loadFavoritesTask()
 {
     // The section is shown again while a load is still under way: the newer load decides.
     const quint64 generation = ++m_loadGeneration;
+    m_loadRunning = true;
     QPointer<FavoritesPageController> self(this);
     const QStringList ids = Favorites::ids();
     QList<Game> games;
@@ -50,8 +51,7 @@ QCoro::Task<> FavoritesPageController::loadFavoritesTask()
             Diagnostics::line(u"解析游戏ID失败: FormatException: not a game id: \""_s + text + u'"');
             continue;
         }
-        // Two awaits rather than one on a conditional: GCC 12 evaluates both arms of a
-        // co_await'ed conditional, which called the service that the test fake replaces.
+        // Two plain awaits: GCC 12 evaluates both arms of a conditional operand of co_await.
         std::optional<Game> game;
         if (m_lookup) {
             game = co_await m_lookup(id);
@@ -66,8 +66,17 @@ QCoro::Task<> FavoritesPageController::loadFavoritesTask()
         }
     }
     if (generation == m_loadGeneration) {
+        m_loadRunning = false;
         setGames(std::move(games));
     }
+}
+
+bool FavoritesPageController::dropRunningLoad()
+{
+    const bool wasRunning = m_loadRunning;
+    ++m_loadGeneration;
+    m_loadRunning = false;
+    return wasRunning;
 }
 
 void FavoritesPageController::removeFavorite(qint64 gameId)
@@ -77,10 +86,16 @@ void FavoritesPageController::removeFavorite(qint64 gameId)
         return;
     }
     const Game game = *found;
+    // A load under way read the stored list before this change and would bring the game back:
+    // it gives way to a new one that reads the list as it is now.
+    const bool reload = dropRunningLoad();
     Favorites::remove(gameId);
     QList<Game> remaining = m_games;
     remaining.removeIf([gameId](const Game &g) { return g.id == gameId; });
     setGames(std::move(remaining));
+    if (reload) {
+        loadFavorites();
+    }
 
     QPointer<FavoritesPageController> self(this);
     MessageQueue::Message message;
@@ -99,17 +114,22 @@ void FavoritesPageController::removeFavorite(qint64 gameId)
 
 void FavoritesPageController::undoRemoval(const Game &game)
 {
+    // As for a removal: a load that read the list before the undo would drop the game again.
+    const bool reload = dropRunningLoad();
     Favorites::append(game.id);
     QList<Game> games = m_games;
     games.append(game);
     setGames(std::move(games));
+    if (reload) {
+        loadFavorites();
+    }
 }
 
 void FavoritesPageController::clearFavorites()
 {
     Favorites::clear();
     // A load still under way would bring the cleared games back.
-    ++m_loadGeneration;
+    dropRunningLoad();
     setGames({});
     MessageQueue::instance()->postText(u"已清空所有收藏"_s, QColor(u"#FF6B6B"_s));
 }

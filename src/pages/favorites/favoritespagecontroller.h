@@ -65,9 +65,12 @@ Q_SIGNALS:
 
 private:
     void setGames(QList<Game> games);
+    // Makes a load under way end without a result; true when there was one.
+    bool dropRunningLoad();
 
     QList<Game> m_games;
     GameListModel *m_model = nullptr;
     quint64 m_loadGeneration = 0;
+    bool m_loadRunning = false;
     GameLookup m_lookup;
 };

@@ -137,6 +137,8 @@ PathView {
                 Label {
                     width: parent.width
                     text: slide.name
+                    // Right-to-left names start at the left like every other line.
+                    horizontalAlignment: Text.AlignLeft
                     color: "white"
                     font.pixelSize: 24
                     font.weight: Font.Bold
@@ -146,6 +148,7 @@ PathView {
                 Label {
                     width: parent.width
                     text: slide.description
+                    horizontalAlignment: Text.AlignLeft
                     color: Qt.rgba(1, 1, 1, 0.9)
                     font.pixelSize: 14
                     wrapMode: Text.Wrap

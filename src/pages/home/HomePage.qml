@@ -385,6 +385,8 @@ Item {
             Label {
                 width: parent.width
                 text: row.name
+                // Right-to-left names start at the left like every other line.
+                horizontalAlignment: Text.AlignLeft
                 color: "white"
                 font.pixelSize: 15
                 font.weight: Font.Bold
@@ -394,6 +396,7 @@ Item {
             Label {
                 width: parent.width
                 text: row.category
+                horizontalAlignment: Text.AlignLeft
                 color: "#B2B9CC"
                 font.pixelSize: 12
                 elide: Text.ElideRight

@@ -10,11 +10,13 @@
 #include <QEasingCurve>
 #include <QPointF>
 #include <algorithm>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
 HomePageController::HomePageController(QObject *parent)
     : QObject(parent)
+    , m_featured(new GameListModel(this))
     , m_online(new GameListModel(this))
     , m_newest(new GameListModel(this))
     , m_popular(new GameListModel(this))
@@ -31,6 +33,7 @@ void HomePageController::setService(GameService *service)
         disconnect(m_service, nullptr, this, nullptr);
     }
     m_service = service;
+    m_shownForTesting.reset();
     m_derived = false;
     if (m_service) {
         connect(m_service, &GameService::changed, this, &HomePageController::rebuild);
@@ -44,14 +47,39 @@ bool HomePageController::isLoading() const
     return m_service && m_service->isLoading();
 }
 
-GameListModel *HomePageController::featuredModel() const
+QList<Game> HomePageController::catalogue() const
 {
-    return m_service ? m_service->featuredGamesModel() : nullptr;
+    if (m_shownForTesting) {
+        return *m_shownForTesting;
+    }
+    return m_service ? m_service->games() : QList<Game>{};
+}
+
+void HomePageController::showGamesForTesting(const QVariantList &games)
+{
+    QList<Game> shown;
+    for (const QVariant &value : games) {
+        if (value.canConvert<Game>()) {
+            shown.append(value.value<Game>());
+        }
+    }
+    setService(nullptr);
+    m_shownForTesting = shown;
+    m_derived = false;
+    rebuild();
 }
 
 void HomePageController::rebuild()
 {
-    const QList<Game> games = m_service ? m_service->games() : QList<Game>{};
+    QList<Game> featured;
+    if (m_shownForTesting) {
+        std::copy_if(m_shownForTesting->cbegin(), m_shownForTesting->cend(), std::back_inserter(featured), [](const Game &game) { return game.isFeatured; });
+    } else if (m_service) {
+        featured = m_service->featuredGames();
+    }
+    m_featured->setGames(featured);
+
+    const QList<Game> games = catalogue();
     // A notification that left the catalogue alone (a filter or search elsewhere) keeps the
     // rows as they are.
     if (!m_derived || games.constData() != m_source.constData() || games.size() != m_source.size()) {
@@ -121,8 +149,7 @@ void HomePageController::openDetail(const Game &game)
 
 void HomePageController::openFeaturedList()
 {
-    const QList<Game> featured = m_service ? m_service->featuredGames() : QList<Game>{};
-    Navigation::instance()->push(u"GameListPage"_s, GameListPageController::pageProperties(u"精选推荐"_s, featured));
+    Navigation::instance()->push(u"GameListPage"_s, GameListPageController::pageProperties(u"精选推荐"_s, m_featured->games()));
 }
 
 void HomePageController::openNewestList()

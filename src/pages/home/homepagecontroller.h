@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 class GameService;
 class GameListModel;
@@ -20,7 +22,7 @@ class HomePageController : public QObject
     // The catalogue shown; the application's shared one unless a test hands in another.
     Q_PROPERTY(GameService *service READ service WRITE setService NOTIFY serviceChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(GameListModel *featuredModel READ featuredModel NOTIFY serviceChanged)
+    Q_PROPERTY(GameListModel *featuredModel READ featuredModel CONSTANT)
     Q_PROPERTY(GameListModel *onlineModel READ onlineModel CONSTANT)
     Q_PROPERTY(GameListModel *newestModel READ newestModel CONSTANT)
     Q_PROPERTY(GameListModel *popularModel READ popularModel CONSTANT)
@@ -37,7 +39,7 @@ public:
     [[nodiscard]] GameService *service() const { return m_service; }
     void setService(GameService *service);
     [[nodiscard]] bool isLoading() const;
-    [[nodiscard]] GameListModel *featuredModel() const;
+    [[nodiscard]] GameListModel *featuredModel() const { return m_featured; }
     [[nodiscard]] GameListModel *onlineModel() const { return m_online; }
     [[nodiscard]] GameListModel *newestModel() const { return m_newest; }
     [[nodiscard]] GameListModel *popularModel() const { return m_popular; }
@@ -55,6 +57,10 @@ public:
     // The rating as the game card writes it.
     Q_INVOKABLE [[nodiscard]] static QString ratingText(double rating);
 
+    // Shows these games (Game values) as the catalogue, with no service behind them: pictures
+    // of the page with data the service would not hand out.
+    Q_INVOKABLE void showGamesForTesting(const QVariantList &games);
+
     Q_INVOKABLE void openSearch();
     Q_INVOKABLE void openDetail(const Game &game);
     Q_INVOKABLE void openFeaturedList();
@@ -70,7 +76,11 @@ Q_SIGNALS:
 private:
     void rebuild();
 
+    [[nodiscard]] QList<Game> catalogue() const;
+
     QPointer<GameService> m_service;
+    std::optional<QList<Game>> m_shownForTesting;
+    GameListModel *m_featured = nullptr;
     GameListModel *m_online = nullptr;
     GameListModel *m_newest = nullptr;
     GameListModel *m_popular = nullptr;

@@ -28,9 +28,15 @@ Item {
         duration: 600
     }
 
-    // The field takes the keyboard as soon as the page is in place.
+    // The field takes the keyboard as soon as the page is in place, once: coming back from a
+    // result's detail page leaves the focus where the user had it.
+    property bool activatedOnce: false
     Component.onCompleted: Qt.callLater(field.forceActiveFocus)
-    StackView.onActivated: field.forceActiveFocus()
+    StackView.onActivated: {
+        if (!activatedOnce)
+            field.forceActiveFocus();
+        activatedOnce = true;
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -578,8 +584,9 @@ Item {
         }
     }
 
-    ConfirmDialog {
+    DarkConfirmDialog {
         id: clearHistoryDialog
+        objectName: "clearHistoryDialog"
         title: "清空搜索历史"
         message: "确定要清空所有搜索历史吗？"
         danger: true
@@ -624,6 +631,36 @@ Item {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: chip.tapped()
+        }
+    }
+
+    // ConfirmDialog follows the window's theme; this page keeps its dark surfaces in the light
+    // theme too (the Material theme set on a popup does not reach its parts under Qt 6.4).
+    component DarkConfirmDialog: ConfirmDialog {
+        id: darkDialog
+        background: Rectangle {
+            color: "#1E2746"
+            radius: 16
+        }
+        header: Label {
+            leftPadding: 24
+            rightPadding: 24
+            topPadding: 24
+            text: darkDialog.title
+            color: "white"
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+        }
+        contentItem: Label {
+            text: darkDialog.message
+            color: "white"
+            wrapMode: Text.Wrap
+            font.pixelSize: 14
+        }
+        Component.onCompleted: {
+            if (footer && footer.background)
+                footer.background.color = "transparent";
         }
     }
 }

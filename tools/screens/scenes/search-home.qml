@@ -6,7 +6,8 @@ import Lumora
 // The search page as it opens: history, hot categories, hot titles.
 SearchPage {
     id: page
-    // What the scene does once the catalogue is in: "" (nothing), "list", "grid", "none".
+    // What the scene does once the catalogue is in: "" (nothing), "list", "grid", "none",
+    // "clear" (the dialog that empties the history).
     property string mode: ""
     Timer {
         interval: 50
@@ -24,6 +25,11 @@ SearchPage {
                 page.controller.gridMode = true;
             } else if (page.mode === "none") {
                 page.controller.onSearchChanged("没有这款游戏zzz");
+            } else if (page.mode === "clear") {
+                for (let i = 0; i < page.data.length; ++i) {
+                    if (page.data[i].objectName === "clearHistoryDialog")
+                        page.data[i].open();
+                }
             }
         }
     }

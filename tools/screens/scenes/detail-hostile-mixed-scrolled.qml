@@ -1,0 +1,11 @@
+// size: 1600x1000
+// delay: 3000
+import QtQuick
+
+Loader {
+    source: "detail-hostile.qml"
+    onLoaded: {
+        item.want = "mixed";
+        item.scrollTo = 420;
+    }
+}

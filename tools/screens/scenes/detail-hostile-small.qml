@@ -1,0 +1,7 @@
+// size: 1200x800
+// delay: 2500
+import QtQuick
+
+Loader {
+    source: "detail-hostile.qml"
+}
