@@ -185,6 +185,12 @@ private Q_SLOTS:
         QVERIFY(name.startsWith(u"游游游"_s));
         const QString ascii = DownloadFileName::sanitize(QString(300, u'a'));
         QCOMPARE(ascii.size(), DownloadFileName::MaxBytes);
+        // The "_" before a device name counts towards the limit.
+        const QString device = DownloadFileName::sanitize(u"CON."_s + QString(300, u'a'));
+        QVERIFY(device.startsWith(u"_CON."_s));
+        QCOMPARE(device.toUtf8().size(), DownloadFileName::MaxBytes);
+        // Shortening a huge name takes one pass: 65 three-byte characters and ".exe" fit.
+        QCOMPARE(DownloadFileName::sanitize(QString(4'000'000, u'游') + u".exe"_s), QString(65, u'游') + u".exe"_s);
     }
 };
 
