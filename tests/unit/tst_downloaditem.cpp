@@ -115,6 +115,13 @@ private Q_SLOTS:
         QCOMPARE(back->first().completedTime->timeSpec(), Qt::LocalTime);
         QCOMPARE(DownloadLists::serialize({}), QByteArray("[]"));
         QCOMPARE(item.toJson().size(), 11);
+
+        // Half a surrogate pair (JSON can carry one as "\ud800") survives being written, and a
+        // whole pair is written as UTF-8.
+        item.name = u"a"_s + QChar(0xD800) + u"b😀"_s;
+        const QByteArray halves = DownloadLists::serialize({item});
+        QVERIFY(halves.contains("\"a\\ud800b\xF0\x9F\x98\x80\""));
+        QCOMPARE(DownloadLists::parse(halves)->first(), item);
     }
 
     void storedLists()
