@@ -18,7 +18,7 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
     echo "usage: $0 [seconds-per-target]" >&2
     exit 2
 fi
-for tool in clang-14 clang++-14; do
+for tool in clang++-14; do
     if ! command -v "$tool" >/dev/null; then
         echo "fuzz: $tool is missing (Debian packages clang-14 and libclang-rt-14-dev)" >&2
         exit 2
@@ -31,7 +31,7 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}" >/dev/null
+    -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}" >/dev/null
 cmake --build "$build" -j2 >/dev/null
 
 targets=(fuzz_game fuzz_user fuzz_downloadlist fuzz_api_answers fuzz_filename)
