@@ -11,40 +11,57 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
+void appendHexEscape(QByteArray &out, char16_t unit)
+{
+    out.append("\\u");
+    out.append(QByteArray::number(unit, 16).rightJustified(4, '0'));
+}
+
+// A JSON string that reads back as exactly the same UTF-16 text. Written per UTF-16 unit
+// rather than through toUtf8(), which would turn half a surrogate pair (possible in any text
+// that came from JSON) into "?" and change the entry each time the list is written.
 void appendString(QByteArray &out, const QString &text)
 {
     out.append('"');
-    const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
         switch (c) {
-        case '"':
+        case u'"':
             out.append("\\\"");
-            break;
-        case '\\':
+            continue;
+        case u'\\':
             out.append("\\\\");
-            break;
-        case '\b':
+            continue;
+        case u'\b':
             out.append("\\b");
-            break;
-        case '\f':
+            continue;
+        case u'\f':
             out.append("\\f");
-            break;
-        case '\n':
+            continue;
+        case u'\n':
             out.append("\\n");
-            break;
-        case '\r':
+            continue;
+        case u'\r':
             out.append("\\r");
-            break;
-        case '\t':
+            continue;
+        case u'\t':
             out.append("\\t");
-            break;
+            continue;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out.append("\\u00");
-                out.append(QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0'));
-            } else {
-                out.append(c);
-            }
+            break;
+        }
+        if (c < 0x20) {
+            appendHexEscape(out, c);
+        } else if (c < 0x80) {
+            out.append(static_cast<char>(c));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out.append(QStringView(text).mid(i, 2).toUtf8());
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            // Half a pair has no UTF-8 form; the escape keeps it.
+            appendHexEscape(out, c);
+        } else {
+            out.append(QStringView(text).mid(i, 1).toUtf8());
         }
     }
     out.append('"');

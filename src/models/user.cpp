@@ -428,7 +428,7 @@ bool User::isVipActiveAt(const QDateTime &now) const
     if (!vipExpiry) {
         return true;
     }
-    return now.toMSecsSinceEpoch() * 1000 < vipExpiry->toMicrosecondsSinceEpoch();
+    return std::pair<qint64, int>(now.toMSecsSinceEpoch(), 0) < vipExpiry->instant();
 }
 
 QString User::vipLevelText() const

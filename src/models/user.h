@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+#include <utility>
 
 // A date-time as the account record carries it: ISO-8601 text with up to microseconds, either
 // a UTC value (the text had "Z" or an offset) or a local wall-clock value (no zone). QDateTime
@@ -29,14 +30,13 @@ struct PreciseDateTime {
     // a UTC value. Years outside 0..9999 are written with a sign and six digits.
     [[nodiscard]] QString toString() const;
     [[nodiscard]] bool isUtc() const { return time.timeSpec() == Qt::UTC; }
-    // Microseconds since the epoch: instants compare whatever their zones.
-    [[nodiscard]] qint64 toMicrosecondsSinceEpoch() const { return time.toMSecsSinceEpoch() * 1000 + microseconds; }
+    // The instant as milliseconds since the epoch and the microseconds beyond them: instants
+    // compare whatever their zones. Kept apart because the years the grammar allows (up to
+    // six digits) take microseconds since the epoch beyond 64 bits.
+    [[nodiscard]] std::pair<qint64, int> instant() const { return {time.toMSecsSinceEpoch(), microseconds}; }
 
     // Equal as written: the same instant and the same kind (UTC or local).
-    bool operator==(const PreciseDateTime &other) const
-    {
-        return isUtc() == other.isUtc() && toMicrosecondsSinceEpoch() == other.toMicrosecondsSinceEpoch();
-    }
+    bool operator==(const PreciseDateTime &other) const { return isUtc() == other.isUtc() && instant() == other.instant(); }
 };
 
 // The signed-in user's account record, as the service sends it and as "user_data" keeps it.

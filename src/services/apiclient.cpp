@@ -57,18 +57,6 @@ QByteArray escapeHeaderValue(const QString &value)
 }
 }
 
-QString ApiResponse::text(QLatin1StringView key, const QString &fallback) const
-{
-    const QJsonValue found = value(key);
-    return found.isString() ? found.toString() : fallback;
-}
-
-QVariant ApiResponse::variant(QLatin1StringView key) const
-{
-    const QJsonValue found = value(key);
-    return found.isNull() || found.isUndefined() ? QVariant() : found.toVariant();
-}
-
 ApiClient *ApiClient::instance()
 {
     static QPointer<ApiClient> s_instance;
@@ -309,16 +297,7 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
         co_return response;
     }
 
-    response.status = status;
-    response.body = std::move(body);
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
-    if (parseError.error == QJsonParseError::NoError) {
-        response.jsonOk = true;
-        response.json = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    } else {
-        response.errorText = u"the answer is not JSON: "_s + parseError.errorString();
-    }
+    response = ApiResponse::fromAnswer(status, std::move(body));
     qCDebug(lcApi) << request.method << request.path << status << (response.jsonOk ? "json" : "not json");
     co_return response;
 }

@@ -1,45 +1,12 @@
 #include "gameservice.h"
 
 #include "apiclient.h"
+#include "gameanswers.h"
 #include "gamelistmodel.h"
 
-#include <QJsonArray>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
-
-namespace
-{
-// The catalogue envelope: status 200, `success` true and a `data` list of readable games.
-std::optional<QList<Game>> gamesFrom(const ApiResponse &response)
-{
-    if (!response.isOk() || !response.succeeded()) {
-        return std::nullopt;
-    }
-    const QJsonValue data = response.value("data"_L1);
-    if (!data.isArray()) {
-        return std::nullopt;
-    }
-    return Game::listFromJson(data.toArray());
-}
-
-QVariantMap notSignedIn()
-{
-    return {
-        {u"success"_s, false},
-        {u"error"_s, u"用户未登录"_s},
-        {u"code"_s, u"LOGIN_REQUIRED"_s},
-        {u"message"_s, u"请登录后再进行游戏"_s},
-    };
-}
-
-// The answer's value when it has one (any JSON kind, as the server sent it), else the fallback.
-QVariant valueOr(const ApiResponse &response, QLatin1StringView key, const QVariant &fallback)
-{
-    const QVariant value = response.variant(key);
-    return value.isValid() ? value : fallback;
-}
-}
 
 GameService::GameService(QObject *parent)
     : QObject(parent)
@@ -79,7 +46,7 @@ QCoro::Task<> GameService::loadGames()
     }
     --m_requestsInFlight;
     if (load == m_loadGeneration) {
-        std::optional<QList<Game>> games = gamesFrom(response);
+        std::optional<QList<Game>> games = GameAnswers::catalogue(response);
         setGames(games ? std::move(*games) : QList<Game>{});
         if (owner == m_filterGeneration) {
             m_filtered = m_games;
@@ -148,7 +115,7 @@ QCoro::Task<> GameService::fetchFiltered(QString path)
     --m_requestsInFlight;
     if (owner == m_filterGeneration) {
         // The server's list is shown as it is; the other active filter is not applied to it.
-        std::optional<QList<Game>> games = gamesFrom(response);
+        std::optional<QList<Game>> games = GameAnswers::catalogue(response);
         m_filtered = games ? std::move(*games) : filterGamesLocally();
     }
     notify();
@@ -197,62 +164,26 @@ QCoro::Task<std::optional<Game>> GameService::getGameById(qint64 id)
         }
     }
     const ApiResponse response = co_await ApiClient::instance()->get(u"/games/"_s + QString::number(id));
-    if (!response.isOk() || !response.succeeded()) {
-        co_return std::nullopt;
-    }
-    const QJsonValue data = response.value("data"_L1);
-    if (!data.isObject()) {
-        co_return std::nullopt;
-    }
-    co_return Game::fromJson(data.toObject());
+    co_return GameAnswers::game(response);
 }
 
 QCoro::Task<QVariantMap> GameService::downloadGame(qint64 gameId)
 {
-    return requestAccess({u"/games/%1/download"_s.arg(gameId), "downloadUrl"_L1, u"无法下载游戏"_s, u"下载失败"_s, u"下载失败，请重试"_s});
+    return requestAccess(u"/games/%1/download"_s.arg(gameId), GameAnswers::downloadTexts());
 }
 
 QCoro::Task<QVariantMap> GameService::playOnlineGame(qint64 gameId)
 {
-    return requestAccess({u"/games/%1/play"_s.arg(gameId), "onlineGameUrl"_L1, u"无法试玩游戏"_s, u"试玩失败"_s, u"试玩失败，请重试"_s});
+    return requestAccess(u"/games/%1/play"_s.arg(gameId), GameAnswers::playTexts());
 }
 
-QCoro::Task<QVariantMap> GameService::requestAccess(AccessTexts texts)
+QCoro::Task<QVariantMap> GameService::requestAccess(QString path, GameAnswers::AccessTexts texts)
 {
     if (!ApiClient::storedToken()) {
-        co_return notSignedIn();
+        co_return GameAnswers::notSignedIn();
     }
-    const ApiResponse response = co_await ApiClient::instance()->postEmpty(texts.path, AuthMode::Required);
-    if (response.failedLikeNetwork() || !response.isObject()) {
-        co_return QVariantMap{
-            {u"success"_s, false},
-            {u"error"_s, u"网络错误"_s},
-            {u"message"_s, u"网络连接失败，请检查网络"_s},
-        };
-    }
-    if (response.status == 200 && response.succeeded()) {
-        co_return QVariantMap{
-            {u"success"_s, true},
-            {QString(texts.answerKey), response.variant(texts.answerKey)},
-            {u"message"_s, response.variant("message"_L1)},
-        };
-    }
-    if (response.status == 401) {
-        co_return notSignedIn();
-    }
-    if (response.status == 403) {
-        co_return QVariantMap{
-            {u"success"_s, false},
-            {u"error"_s, valueOr(response, "error"_L1, u"访问被拒绝"_s)},
-            {u"code"_s, valueOr(response, "code"_L1, u"ACCESS_DENIED"_s)},
-            {u"message"_s, valueOr(response, "message"_L1, valueOr(response, "error"_L1, texts.deniedMessage))},
-        };
-    }
-    co_return QVariantMap{
-        {u"success"_s, false},
-        {u"error"_s, valueOr(response, "error"_L1, texts.failedError)},
-        {u"message"_s, valueOr(response, "message"_L1, texts.failedMessage)},
-    };
+    const ApiResponse response = co_await ApiClient::instance()->postEmpty(path, AuthMode::Required);
+    co_return GameAnswers::access(response, texts);
 }
 
 void GameService::startLoadGames()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game.h"
+#include "gameanswers.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -84,16 +85,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    struct AccessTexts {
-        QString path;
-        QLatin1StringView answerKey;
-        QString deniedMessage;
-        QString failedError;
-        QString failedMessage;
-    };
-
     QCoro::Task<> fetchFiltered(QString path);
-    QCoro::Task<QVariantMap> requestAccess(AccessTexts texts);
+    QCoro::Task<QVariantMap> requestAccess(QString path, GameAnswers::AccessTexts texts);
     // Starts a new owner of the filtered list; older requests then leave it alone.
     quint64 claimFilteredList() { return ++m_filterGeneration; }
     void notify();

@@ -40,24 +40,6 @@ QDate localDate(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms).date();
 }
 
-// The date a day key names, or an invalid date when the text is not a day key as this
-// program writes it.
-QDate parseDayKey(const QString &text)
-{
-    const QStringList parts = text.split(u'-');
-    if (parts.size() != 3) {
-        return {};
-    }
-    bool okYear = false;
-    bool okMonth = false;
-    bool okDay = false;
-    const QDate date(parts[0].toInt(&okYear), parts[1].toInt(&okMonth), parts[2].toInt(&okDay));
-    if (!okYear || !okMonth || !okDay || !date.isValid() || ParentalControlService::dayKey(date) != text) {
-        return {};
-    }
-    return date;
-}
-
 qint64 ceilMinutes(qint64 ms)
 {
     return ms <= 0 ? 0 : (ms + MinuteMs - 1) / MinuteMs;
@@ -120,6 +102,22 @@ qint64 ParentalControlService::nowMs()
 QString ParentalControlService::dayKey(const QDate &date)
 {
     return u"%1-%2-%3"_s.arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+QDate ParentalControlService::parseDayKey(const QString &text)
+{
+    const QStringList parts = text.split(u'-');
+    if (parts.size() != 3) {
+        return {};
+    }
+    bool okYear = false;
+    bool okMonth = false;
+    bool okDay = false;
+    const QDate date(parts[0].toInt(&okYear), parts[1].toInt(&okMonth), parts[2].toInt(&okDay));
+    if (!okYear || !okMonth || !okDay || !date.isValid() || dayKey(date) != text) {
+        return {};
+    }
+    return date;
 }
 
 QString ParentalControlService::todayKey()

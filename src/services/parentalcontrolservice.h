@@ -50,6 +50,9 @@ public:
     // "2024-3-7": the local calendar date without leading zeros.
     [[nodiscard]] static QString dayKey(const QDate &date);
     [[nodiscard]] static QString todayKey();
+    // The date a stored day key ("last_usage_date") names; an invalid date when the text is
+    // not a day key as dayKey() writes it.
+    [[nodiscard]] static QDate parseDayKey(const QString &text);
     // SHA-256 over the UTF-8 of password + salt, as 64 lower-case hexadecimal digits.
     [[nodiscard]] static QString passwordDigest(const QString &password);
     // LUMORA_PARENTAL_SALT; changing it invalidates every stored parental password.

@@ -115,6 +115,13 @@ private Q_SLOTS:
         QCOMPARE(back->first().completedTime->timeSpec(), Qt::LocalTime);
         QCOMPARE(DownloadLists::serialize({}), QByteArray("[]"));
         QCOMPARE(item.toJson().size(), 11);
+
+        // Half a surrogate pair (JSON can carry one as "\ud800") survives being written, and a
+        // whole pair is written as UTF-8.
+        item.name = u"a"_s + QChar(0xD800) + u"b😀"_s;
+        const QByteArray halves = DownloadLists::serialize({item});
+        QVERIFY(halves.contains("\"a\\ud800b\xF0\x9F\x98\x80\""));
+        QCOMPARE(DownloadLists::parse(halves)->first(), item);
     }
 
     void storedLists()
@@ -185,6 +192,12 @@ private Q_SLOTS:
         QVERIFY(name.startsWith(u"游游游"_s));
         const QString ascii = DownloadFileName::sanitize(QString(300, u'a'));
         QCOMPARE(ascii.size(), DownloadFileName::MaxBytes);
+        // The "_" before a device name counts towards the limit.
+        const QString device = DownloadFileName::sanitize(u"CON."_s + QString(300, u'a'));
+        QVERIFY(device.startsWith(u"_CON."_s));
+        QCOMPARE(device.toUtf8().size(), DownloadFileName::MaxBytes);
+        // Shortening a huge name takes one pass: 65 three-byte characters and ".exe" fit.
+        QCOMPARE(DownloadFileName::sanitize(QString(4'000'000, u'游') + u".exe"_s), QString(65, u'游') + u".exe"_s);
     }
 };
 

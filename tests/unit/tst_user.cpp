@@ -150,6 +150,8 @@ private Q_SLOTS:
         QTest::addRow("short offset") << u"2024-03-07T01:00:00-05"_s << u"2024-03-07T06:00:00.000Z"_s;
         QTest::addRow("basic form") << u"20240307T102030"_s << u"2024-03-07T10:20:30.000"_s;
         QTest::addRow("lower-case z") << u"2024-03-07T10:20:30z"_s << u"2024-03-07T10:20:30.000Z"_s;
+        // Microseconds since the epoch of such years do not fit 64 bits.
+        QTest::addRow("six-digit year") << u"+999999-12-31T23:59:59.999999Z"_s << u"+999999-12-31T23:59:59.999999Z"_s;
     }
 
     void dateGrammar()
@@ -192,6 +194,8 @@ private Q_SLOTS:
         QTest::addRow("expired a second ago") << QByteArray("{\"isVip\": true, \"vipLevel\": 3, \"vipExpiry\": \"" + past + "\"}") << QString() << false;
         QTest::addRow("expires in an hour") << QByteArray("{\"isVip\": true, \"vipLevel\": 1, \"vipExpiry\": \"" + future + "\"}") << u"VIP1"_s << true;
         QTest::addRow("not vip") << QByteArray("{\"isVip\": false, \"vipLevel\": 5}") << QString() << false;
+        QTest::addRow("expires in year 999999") << QByteArray("{\"isVip\": true, \"vipLevel\": 2, \"vipExpiry\": \"+999999-01-01T00:00:00Z\"}")
+                                                << u"VIP2"_s << true;
     }
 
     void vipLevelText()
