@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 3500
+// delay: 5000
 import QtQuick
 
 // The detail page's 访问限制 dialog for a verified minor: 确定 only.
