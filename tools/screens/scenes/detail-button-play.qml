@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 3500
+// delay: 5000
 import QtQuick
 
 // The detail page of an online game: the green 立即试玩 button.

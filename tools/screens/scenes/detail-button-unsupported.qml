@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 3500
+// delay: 5000
 import QtQuick
 
 // The detail page of a game without a Windows installer: the grey 暂不支持本平台 button.
