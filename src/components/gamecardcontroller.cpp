@@ -1,38 +1,21 @@
 #include "gamecardcontroller.h"
 
-#include "diagnostics.h"
-#include "gameaccess.h"
-#include "gameservice.h"
 #include "messagequeue.h"
 #include "navigation.h"
-#include "velarinapp.h"
 
-#include <QDateTime>
 #include <QPointer>
-#include <QScopeGuard>
-#include <QTimer>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
-
-namespace
-{
-constexpr auto ManagerDelay = 800ms;
-
-void pushScreen(const QString &name, const QString &failurePrefix)
-{
-    if (Navigation::instance()->push(name) == 0) {
-        // This build has no such screen: say so rather than leave the tap without an answer.
-        Diagnostics::line(u"Exception creating route to "_s + name + u": no such screen"_s);
-        MessageQueue::instance()->failure(failurePrefix + name);
-    }
-}
-}
 
 GameCardController::GameCardController(QObject *parent)
     : QObject(parent)
+    , m_actions(new GameActions(GameActions::Style::Card, this))
 {
+    connect(m_actions, &GameActions::busyChanged, this, &GameCardController::busyChanged);
+    connect(m_actions, &GameActions::loginDialogRequested, this, &GameCardController::loginDialogRequested);
+    connect(m_actions, &GameActions::accessLimitDialogRequested, this, &GameCardController::accessLimitDialogRequested);
+    connect(m_actions, &GameActions::verificationDialogRequested, this, &GameCardController::verificationDialogRequested);
 }
 
 void GameCardController::setGame(const Game &game)
@@ -121,88 +104,21 @@ void GameCardController::triggerAction()
     runAction();
 }
 
-void GameCardController::setBusy(bool busy)
-{
-    if (busy != m_busy) {
-        m_busy = busy;
-        Q_EMIT busyChanged();
-    }
-}
-
 QCoro::Task<> GameCardController::runAction()
 {
-    if (m_busy) {
-        co_return;
-    }
     const Game game = m_game;
     if (!game.isOnlineGame && !game.hasPlatformDownloadUrl()) {
         co_return;
     }
     QPointer<GameCardController> self(this);
-    setBusy(true);
-    const auto idle = qScopeGuard([&self] {
-        if (self) {
-            self->setBusy(false);
-        }
-    });
-
-    const GameAccess::Decision decision = co_await GameAccess::checkCurrentUser();
-    if (!self) {
-        co_return;
-    }
-    switch (decision.verdict) {
-    case GameAccess::Decision::Verdict::Allowed:
-        break;
-    case GameAccess::Decision::Verdict::LoginRequired:
-        MessageQueue::instance()->warning(u"请先登录"_s);
-        co_return;
-    case GameAccess::Decision::Verdict::UserDataMissing:
-        MessageQueue::instance()->failure(decision.message);
-        co_return;
-    case GameAccess::Decision::Verdict::Restricted:
-        Q_EMIT verificationDialogRequested(decision.message);
-        co_return;
-    }
-
-    // The record on this computer can be edited by anyone; the service decides.
-    GameService *service = VelarinApp::instance()->gameService();
-    QVariantMap result;
-    if (game.isOnlineGame) {
-        result = co_await service->playOnlineGame(game.id);
-    } else {
-        result = co_await service->downloadGame(game.id);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (!result.value(u"success"_s).toBool()) {
-        const GameAccess::Refusal refusal = GameAccess::readRefusal(result);
-        switch (refusal.kind) {
-        case GameAccess::Refusal::Kind::LoginRequired:
-            Q_EMIT loginDialogRequested();
-            break;
-        case GameAccess::Refusal::Kind::AccessLimited:
-            Q_EMIT accessLimitDialogRequested(refusal.text, refusal.offersVerification());
-            break;
-        case GameAccess::Refusal::Kind::Error:
-            MessageQueue::instance()->failure(refusal.text);
-            break;
-        }
+    const bool allowed = co_await m_actions->permit(game);
+    if (!self || !allowed) {
         co_return;
     }
     if (game.isOnlineGame) {
-        startOnlineGame();
+        m_actions->playOnline(game);
     } else {
         Q_EMIT downloadDialogRequested();
-    }
-}
-
-void GameCardController::startOnlineGame()
-{
-    if (!m_game.onlineGameUrlText().isEmpty()) {
-        Navigation::instance()->push(u"OnlineGamePage"_s, {{u"game"_s, QVariant::fromValue(m_game)}});
-    } else {
-        MessageQueue::instance()->failure(m_game.name + u" 暂无可用的游戏链接"_s);
     }
 }
 
@@ -228,27 +144,21 @@ void GameCardController::startDownload()
 
 QCoro::Task<> GameCardController::runDownload()
 {
-    const Game game = m_game;
-    const QString url = game.platformDownloadUrlText();
+    const QString url = m_game.platformDownloadUrlText();
     if (url.isEmpty()) {
         showNotSupported();
-        co_return;
+    } else {
+        m_actions->handOver(m_game, url);
     }
-    MessageQueue::instance()->success(u"开始下载 "_s + game.name, 2000);
-    // Whatever becomes of the transfer, the manager is where the user follows it.
-    QTimer::singleShot(ManagerDelay, this, [] {
-        Navigation::instance()->push(u"DownloadManagerPage"_s);
-    });
-    // The hand-over to the download service follows once that service is in place.
     co_return;
 }
 
 void GameCardController::openVerification()
 {
-    pushScreen(u"RealNameVerificationPage"_s, u"无法打开实名认证页面: "_s);
+    GameActions::openVerification();
 }
 
 void GameCardController::openLogin()
 {
-    Navigation::instance()->pushRoute(u"/login"_s);
+    GameActions::openLogin();
 }

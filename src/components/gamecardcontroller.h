@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game.h"
+#include "gameactions.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -46,7 +47,7 @@ public:
     [[nodiscard]] QString ratingText() const { return formatRating(m_game.rating); }
     [[nodiscard]] double starFill() const { return starFraction(m_game.rating); }
     [[nodiscard]] QString categoryLabel() const { return m_game.cardLabel(); }
-    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] bool busy() const { return m_actions->busy(); }
 
     [[nodiscard]] static ActionState actionStateFor(const Game &game);
     // The rating in its shortest decimal form with at least one decimal: 4 gives "4.0".
@@ -68,7 +69,8 @@ public:
 
     // The whole press of the action button, for tests that await it.
     QCoro::Task<> runAction();
-    // What "开始下载" does; completes once the transfer has been handed over.
+    // What "开始下载" does; completes once the transfer has been handed over (the download
+    // service carries on with it).
     QCoro::Task<> runDownload();
 
 Q_SIGNALS:
@@ -82,10 +84,8 @@ Q_SIGNALS:
     void platformDialogRequested();
 
 private:
-    void setBusy(bool busy);
-    void startOnlineGame();
     void showNotSupported();
 
     Game m_game;
-    bool m_busy = false;
+    GameActions *m_actions = nullptr;
 };

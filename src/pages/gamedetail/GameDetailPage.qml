@@ -18,13 +18,40 @@ Item {
     readonly property game shown: controller.game
     property real headerValue: controller.headerTarget
 
-    property GameDetailController controller: GameDetailController {}
+    property GameDetailController controller: GameDetailController {
+        onLoginDialogRequested: {
+            const dialog = page.openDialog("LoginRequiredDialog", {});
+            if (dialog)
+                dialog.goLogin.connect(page.controller.openLogin);
+        }
+        onAccessLimitDialogRequested: (message, offerVerification) => {
+            const dialog = page.openDialog("AccessLimitDialog", {
+                message: message,
+                offerVerification: offerVerification
+            });
+            if (dialog)
+                dialog.goVerify.connect(page.controller.openVerification);
+        }
+        onShareSheetRequested: shareSheet.open()
+    }
     property EntranceClock clock: EntranceClock {}
 
     readonly property color primary: "#6C5CE7"
     readonly property color secondary: "#A29BFE"
     readonly property color muted: "#B2B9CC"
     readonly property color cardColor: "#1E2746"
+
+    // The dialogs of the main button are the game card's; they are built only when asked for.
+    function openDialog(name, properties) {
+        const component = Qt.createComponent(Navigation.pageUrl(name));
+        if (component.status !== Component.Ready) {
+            console.warn(component.errorString());
+            return null;
+        }
+        const dialog = component.createObject(page.Overlay.overlay, properties);
+        dialog.open();
+        return dialog;
+    }
 
     function withAlpha(c, a) {
         return Qt.rgba(c.r, c.g, c.b, a);
@@ -728,6 +755,12 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: page.controller.runMainAction()
         }
+    }
+
+    ShareGameSheet {
+        id: shareSheet
+        objectName: "shareSheet"
+        onCopyLink: page.controller.copyLink()
     }
 
     component Heading: Label {

@@ -1,6 +1,7 @@
 #include "gamedetailcontroller.h"
 
 #include "gamecardcontroller.h"
+#include "favorites.h"
 #include "gamecategory.h"
 #include "gameservice.h"
 #include "navigation.h"
@@ -12,7 +13,10 @@ using namespace Qt::StringLiterals;
 
 GameDetailController::GameDetailController(QObject *parent)
     : QObject(parent)
+    , m_actions(new GameActions(GameActions::Style::DetailPage, this))
 {
+    connect(m_actions, &GameActions::loginDialogRequested, this, &GameDetailController::loginDialogRequested);
+    connect(m_actions, &GameActions::accessLimitDialogRequested, this, &GameDetailController::accessLimitDialogRequested);
 }
 
 void GameDetailController::setGame(const Game &game)
@@ -20,10 +24,16 @@ void GameDetailController::setGame(const Game &game)
     if (m_hasGame && game == m_game) {
         return;
     }
+    const bool sameGame = m_hasGame && game.id == m_game.id;
     m_game = game;
     m_hasGame = true;
     refreshSimilar();
     Q_EMIT gameChanged();
+    // Once the game is known its stored favourite state shows; afterwards only the heart
+    // changes the flag.
+    if (!sameGame) {
+        setFavorite(Favorites::contains(m_game.id));
+    }
 }
 
 void GameDetailController::setGameId(qint64 id)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "game.h"
+#include "gameactions.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
@@ -92,19 +94,35 @@ public:
     Q_INVOKABLE void openSimilar(const Game &game);
 
     // Actions (gamedetailactions.cpp).
+    // The heart: flips the flag, rewrites "favorites" and says what it did.
     Q_INVOKABLE void toggleFavorite();
+    // The share button: opens the share sheet.
     Q_INVOKABLE void shareGame();
+    // "复制链接" of the share sheet.
+    Q_INVOKABLE void copyLink();
+    // The main button.
     Q_INVOKABLE void runMainAction();
+    // "去登录" of the login dialog.
+    Q_INVOKABLE void openLogin();
+    // "去认证" of the access-limit dialog.
+    Q_INVOKABLE void openVerification();
+
+    // The whole press of the main button, for tests that await it.
+    QCoro::Task<> runMain();
 
 Q_SIGNALS:
     void gameChanged();
     void headerTargetChanged();
     void screenshotIndexChanged();
     void isFavoriteChanged();
+    void loginDialogRequested();
+    void accessLimitDialogRequested(const QString &message, bool offerVerification);
+    void shareSheetRequested();
 
 private:
     void lookUp(qint64 id);
     void refreshSimilar();
+    void setFavorite(bool favorite);
 
     Game m_game;
     bool m_hasGame = false;
@@ -112,4 +130,5 @@ private:
     int m_screenshotIndex = 0;
     bool m_isFavorite = false;
     QVariantList m_similarItems;
+    GameActions *m_actions = nullptr;
 };
