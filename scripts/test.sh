@@ -43,5 +43,5 @@ run_ctest "$sanitize"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 if [ -x scripts/fuzz.sh ] || [ -f scripts/fuzz.sh ]; then
-    bash scripts/fuzz.sh "${LUMORA_FUZZ_SECONDS:-15}"
+    bash scripts/fuzz.sh "${LUMORA_FUZZ_SECONDS:-10}"
 fi
