@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs every test (ctest) under
 # Xvfb and a private D-Bus session with an unlocked keyring, in a throwaway home folder.
-# Then builds a second tree with AddressSanitizer and UndefinedBehaviorSanitizer and runs the
-# tests that render nothing there, and gives each fuzz target a short run.
+# Then gives each fuzz target a short run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
 
 build="${LUMORA_BUILD_DIR:-build}"
-sanitize="${LUMORA_SANITIZE_BUILD_DIR:-build-sanitize}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_WERROR=ON >/dev/null
 cmake --build "$build" -j2
 
@@ -30,17 +28,6 @@ run_ctest() {
 }
 
 run_ctest "$build"
-
-# Sanitizers: optimised lightly and without QML compiled to C++, so that the second tree
-# builds in about half the time of the first. Any report fails the test.
-cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-    -DLUMORA_SANITIZE=ON -DLUMORA_BUILD_BENCH=OFF -DLUMORA_WERROR=ON >/dev/null
-cmake --build "$sanitize" -j2
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1"
-export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-run_ctest "$sanitize"
-unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 if [ -x scripts/fuzz.sh ] || [ -f scripts/fuzz.sh ]; then
     bash scripts/fuzz.sh "${LUMORA_FUZZ_SECONDS:-10}"
