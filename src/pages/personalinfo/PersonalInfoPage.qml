@@ -15,6 +15,14 @@ Page {
         onLogoutConfirmationRequested: logoutDialog.open()
     }
 
+    function showEditNickname() {
+        nicknameDialog.openWith(controller.nickname);
+    }
+
+    function showEditBio() {
+        bioDialog.openWith(controller.user.bio);
+    }
+
     component InfoCard: Rectangle {
         id: infoCard
         property string label
@@ -267,7 +275,7 @@ Page {
                 label: "昵称"
                 value: page.controller.user.nickname
                 editable: true
-                onEdit: nicknameDialog.openWith(page.controller.nickname)
+                onEdit: page.showEditNickname()
             }
             InfoCard {
                 objectName: "phoneCard"
@@ -284,7 +292,7 @@ Page {
                 label: "个人简介"
                 value: page.controller.user.bio
                 editable: true
-                onEdit: bioDialog.openWith(page.controller.user.bio)
+                onEdit: page.showEditBio()
             }
 
             // 7. Sign-out
@@ -338,10 +346,17 @@ Page {
 
         contentItem: ColumnLayout {
             spacing: 4
+            // A label of its own: Material's placeholder does not float under Qt 6.4, and the
+            // field always opens filled.
+            Label {
+                text: "昵称"
+                opacity: 0.7
+                font.pixelSize: 13
+            }
             TextField {
                 id: nicknameField
+                objectName: "nicknameField"
                 Layout.fillWidth: true
-                placeholderText: "昵称"
                 maximumLength: 20
                 Material.accent: "#6C5CE7"
             }
@@ -388,18 +403,32 @@ Page {
 
         contentItem: ColumnLayout {
             spacing: 4
-            TextArea {
-                id: bioField
+            Label {
+                text: "个人简介"
+                opacity: 0.7
+                font.pixelSize: 13
+            }
+            FontMetrics {
+                id: bioMetrics
+                font: bioField.font
+            }
+            // Three lines tall; a longer text scrolls inside.
+            ScrollView {
+                objectName: "bioScroll"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.max(implicitHeight, 3 * 22 + 24)
-                placeholderText: "个人简介"
-                wrapMode: TextEdit.Wrap
-                Material.accent: "#6C5CE7"
-                onTextChanged: {
-                    if (length > 100) {
-                        const position = cursorPosition;
-                        text = text.substring(0, 100);
-                        cursorPosition = Math.min(position, 100);
+                Layout.preferredHeight: Math.ceil(3 * bioMetrics.lineSpacing) + bioField.topPadding + bioField.bottomPadding
+                clip: true
+                TextArea {
+                    id: bioField
+                    objectName: "bioField"
+                    wrapMode: TextEdit.Wrap
+                    Material.accent: "#6C5CE7"
+                    onTextChanged: {
+                        if (length > 100) {
+                            const position = cursorPosition;
+                            text = text.substring(0, 100);
+                            cursorPosition = Math.min(position, 100);
+                        }
                     }
                 }
             }
