@@ -166,8 +166,10 @@ Page {
                         }
                     }
                 }
+                // Filling, so the column itself can take the page's width and centre the avatar.
                 Label {
-                    Layout.alignment: Qt.AlignHCenter
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
                     text: page.controller.user.displayName
                     color: "white"
                     font.pixelSize: 22
@@ -246,6 +248,7 @@ Page {
                             spacing: 2
                             Label {
                                 objectName: "vipValue"
+                                Layout.fillWidth: true
                                 text: page.controller.vipActive ? page.controller.vipLevelText : "普通用户"
                                 color: "white"
                                 font.pixelSize: 20

@@ -65,7 +65,9 @@ BottomSheet {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
+                // Filling, so the text column takes the row's free width.
                 Label {
+                    Layout.fillWidth: true
                     text: option.title
                     color: !option.available ? "#9E9E9E" : (sheet.dark ? "white" : "#0D1421")
                     font.pixelSize: 16
