@@ -343,6 +343,10 @@ Page {
 
         title: "编辑昵称"
         modal: true
+        // Material's own shade is light grey under Qt 6.4, even on a dark page.
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.5)
+        }
         anchors.centerIn: Overlay.overlay
         width: Math.min(440, page.width - 48)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -400,6 +404,10 @@ Page {
 
         title: "编辑简介"
         modal: true
+        // Material's own shade is light grey under Qt 6.4, even on a dark page.
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.5)
+        }
         anchors.centerIn: Overlay.overlay
         width: Math.min(480, page.width - 48)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
