@@ -123,6 +123,9 @@ private Q_SLOTS:
         if (!account.isNull()) {
             PreferenceStore::instance()->setString(u"user_data"_s, account);
         }
+        // The store's first look at the credential store may write a line of its own (no
+        // keyring on the machine); that is not the service's.
+        (void)PreferenceStore::instance()->getString(PreferenceStore::TokenKey);
         Diagnostics::startCapture();
         VipService service;
         QVERIFY(!QCoro::waitFor(service.getUserVipInfo()));

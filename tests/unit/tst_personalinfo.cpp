@@ -6,9 +6,12 @@
 #include "preferencestore.h"
 #include "testenv.h"
 
+#include <QCoroTask>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -245,6 +248,26 @@ private Q_SLOTS:
         ImagePicker::setPickerForTesting([] { return std::optional<QString>(u"/tmp/a.jpg"_s); });
         controller.pickImage();
         QTRY_COMPARE(MessageQueue::instance()->texts(), QStringList{u"请先登录"_s});
+    }
+
+    // A file far larger than any avatar is refused before it is read or sent. With nothing
+    // listening, a sent request would end in a network failure instead.
+    void hugeFileIsNotRead()
+    {
+        TestEnv env;
+        signInWithoutService();
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"huge.jpg"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(64 * 1024 * 1024 + 1)); // sparse: nothing is written
+        file.close();
+        PersonalInfoController controller;
+        QTRY_VERIFY(controller.loaded());
+        MessageQueue::instance()->clear();
+        QCoro::waitFor(controller.uploadAvatar(file.fileName()));
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"头像上传失败: 图片文件超过64 MB"_s});
+        QVERIFY(MessageQueue::instance()->isSelectable());
+        QCOMPARE(storedAccount(), QJsonDocument::fromJson(Account.toUtf8()).object());
     }
 };
 

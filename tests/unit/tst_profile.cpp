@@ -231,16 +231,50 @@ private Q_SLOTS:
         QVERIFY(!controller.signedIn());
     }
 
-    void themeChoice()
+    void themeSheet_data()
     {
+        QTest::addColumn<bool>("startDark");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("darkAfter");
+        QTest::addRow("light while dark") << true << u"light"_s << true << false;
+        QTest::addRow("dark while light") << false << u"dark"_s << true << true;
+        QTest::addRow("dark again") << true << u"dark"_s << true << true;
+        QTest::addRow("system does nothing") << true << u"system"_s << false << true;
+        QTest::addRow("system does nothing in light") << false << u"system"_s << false << false;
+    }
+
+    void themeSheet()
+    {
+        QFETCH(bool, startDark);
+        QFETCH(QString, option);
+        QFETCH(bool, closes);
+        QFETCH(bool, darkAfter);
         TestEnv env;
+        if (!startDark) {
+            ThemeManager::instance()->setLightTheme();
+        }
         ProfilePageController controller;
-        QVERIFY(ThemeManager::instance()->isDarkMode());
-        controller.chooseLightTheme();
-        QVERIFY(!ThemeManager::instance()->isDarkMode());
-        QCOMPARE(PreferenceStore::instance()->getBool(u"app_theme"_s).valueOr(true), false);
-        controller.chooseDarkTheme();
-        QVERIFY(ThemeManager::instance()->isDarkMode());
+        QSignalSpy opened(&controller, &ProfilePageController::themeOptionsRequested);
+        QSignalSpy closed(&controller, &ProfilePageController::themeSheetCloseRequested);
+        controller.openMenuRow(u"theme"_s);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(controller.themeSheetDark(), startDark);
+
+        // The sheet closes first, then the whole program switches.
+        bool darkWhenClosing = startDark;
+        connect(&controller, &ProfilePageController::themeSheetCloseRequested, this, [&darkWhenClosing] {
+            darkWhenClosing = ThemeManager::instance()->isDarkMode();
+        });
+        controller.chooseThemeOption(option);
+        QCOMPARE(closed.size(), closes ? 1 : 0);
+        QCOMPARE(darkWhenClosing, startDark);
+        QCOMPARE(ThemeManager::instance()->isDarkMode(), darkAfter);
+        QCOMPARE(PreferenceStore::instance()->getBool(u"app_theme"_s).valueOr(true), darkAfter);
+        // What the sheet showed when it opened stays until it opens again.
+        QCOMPARE(controller.themeSheetDark(), startDark);
+        controller.openMenuRow(u"theme"_s);
+        QCOMPARE(controller.themeSheetDark(), darkAfter);
     }
 };
 

@@ -74,6 +74,7 @@ Page {
                     Layout.fillWidth: true
                     spacing: 4
                     Label {
+                        Layout.fillWidth: true
                         text: "注销账号"
                         color: "white"
                         font.pixelSize: 16

@@ -15,6 +15,14 @@ Page {
         onLogoutConfirmationRequested: logoutDialog.open()
     }
 
+    function showEditNickname() {
+        nicknameDialog.openWith(controller.nickname);
+    }
+
+    function showEditBio() {
+        bioDialog.openWith(controller.user.bio);
+    }
+
     component InfoCard: Rectangle {
         id: infoCard
         property string label
@@ -158,8 +166,10 @@ Page {
                         }
                     }
                 }
+                // Filling, so the column itself can take the page's width and centre the avatar.
                 Label {
-                    Layout.alignment: Qt.AlignHCenter
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
                     text: page.controller.user.displayName
                     color: "white"
                     font.pixelSize: 22
@@ -238,6 +248,7 @@ Page {
                             spacing: 2
                             Label {
                                 objectName: "vipValue"
+                                Layout.fillWidth: true
                                 text: page.controller.vipActive ? page.controller.vipLevelText : "普通用户"
                                 color: "white"
                                 font.pixelSize: 20
@@ -267,7 +278,7 @@ Page {
                 label: "昵称"
                 value: page.controller.user.nickname
                 editable: true
-                onEdit: nicknameDialog.openWith(page.controller.nickname)
+                onEdit: page.showEditNickname()
             }
             InfoCard {
                 objectName: "phoneCard"
@@ -284,7 +295,7 @@ Page {
                 label: "个人简介"
                 value: page.controller.user.bio
                 editable: true
-                onEdit: bioDialog.openWith(page.controller.user.bio)
+                onEdit: page.showEditBio()
             }
 
             // 7. Sign-out
@@ -332,16 +343,27 @@ Page {
 
         title: "编辑昵称"
         modal: true
+        // Material's own shade is light grey under Qt 6.4, even on a dark page.
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.5)
+        }
         anchors.centerIn: Overlay.overlay
         width: Math.min(440, page.width - 48)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
         contentItem: ColumnLayout {
             spacing: 4
+            // A label of its own: Material's placeholder does not float under Qt 6.4, and the
+            // field always opens filled.
+            Label {
+                text: "昵称"
+                opacity: 0.7
+                font.pixelSize: 13
+            }
             TextField {
                 id: nicknameField
+                objectName: "nicknameField"
                 Layout.fillWidth: true
-                placeholderText: "昵称"
                 maximumLength: 20
                 Material.accent: "#6C5CE7"
             }
@@ -382,24 +404,42 @@ Page {
 
         title: "编辑简介"
         modal: true
+        // Material's own shade is light grey under Qt 6.4, even on a dark page.
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.5)
+        }
         anchors.centerIn: Overlay.overlay
         width: Math.min(480, page.width - 48)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
         contentItem: ColumnLayout {
             spacing: 4
-            TextArea {
-                id: bioField
+            Label {
+                text: "个人简介"
+                opacity: 0.7
+                font.pixelSize: 13
+            }
+            FontMetrics {
+                id: bioMetrics
+                font: bioField.font
+            }
+            // Three lines tall; a longer text scrolls inside.
+            ScrollView {
+                objectName: "bioScroll"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.max(implicitHeight, 3 * 22 + 24)
-                placeholderText: "个人简介"
-                wrapMode: TextEdit.Wrap
-                Material.accent: "#6C5CE7"
-                onTextChanged: {
-                    if (length > 100) {
-                        const position = cursorPosition;
-                        text = text.substring(0, 100);
-                        cursorPosition = Math.min(position, 100);
+                Layout.preferredHeight: Math.ceil(3 * bioMetrics.lineSpacing) + bioField.topPadding + bioField.bottomPadding
+                clip: true
+                TextArea {
+                    id: bioField
+                    objectName: "bioField"
+                    wrapMode: TextEdit.Wrap
+                    Material.accent: "#6C5CE7"
+                    onTextChanged: {
+                        if (length > 100) {
+                            const position = cursorPosition;
+                            text = text.substring(0, 100);
+                            cursorPosition = Math.min(position, 100);
+                        }
                     }
                 }
             }

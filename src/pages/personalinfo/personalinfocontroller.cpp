@@ -25,6 +25,31 @@ namespace
 {
 const QString UserDataKey = u"user_data"_s;
 
+// The picture is read whole and copied into the request, so a file far beyond any avatar
+// (the service itself takes at most 5 MB) is refused before it is read.
+constexpr qint64 MaxAvatarFileBytes = 64 * 1024 * 1024;
+
+// The whole file, or nothing when it holds more than the limit. The size is checked before
+// reading, and the read is bounded as well for files that report no size (a device, a pipe).
+std::optional<QByteArray> readAtMost(QFile &file, qint64 limit)
+{
+    if (file.size() > limit) {
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.reserve(file.size());
+    while (true) {
+        const QByteArray chunk = file.read(1024 * 1024);
+        if (chunk.isEmpty()) {
+            return bytes;
+        }
+        bytes.append(chunk);
+        if (bytes.size() > limit) {
+            return std::nullopt;
+        }
+    }
+}
+
 // Upload failures can be selected, so the user can copy the error text.
 void postUploadFailure(const QString &text)
 {
@@ -249,9 +274,14 @@ QCoro::Task<> PersonalInfoController::uploadAvatar(const QString &path)
         postUploadFailure(file.errorString());
         co_return;
     }
-    // Sent as a JPEG whatever the picture really is; the service looks at the bytes.
-    MultipartFile part{u"avatar"_s, QFileInfo(path).fileName(), "image/jpeg", file.readAll()};
+    std::optional<QByteArray> bytes = readAtMost(file, MaxAvatarFileBytes);
     file.close();
+    if (!bytes) {
+        postUploadFailure(u"图片文件超过64 MB"_s);
+        co_return;
+    }
+    // Sent as a JPEG whatever the picture really is; the service looks at the bytes.
+    MultipartFile part{u"avatar"_s, QFileInfo(path).fileName(), "image/jpeg", std::move(*bytes)};
 
     QPointer<PersonalInfoController> self(this);
     const ApiResponse response = co_await ApiClient::instance()->putMultipart(u"/users/me/avatar"_s, std::move(part), AuthMode::Required);

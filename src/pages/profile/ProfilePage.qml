@@ -38,7 +38,10 @@ Item {
         property color tint
         property string value
         property string label
+        // Equal thirds, whatever the values' widths. A layout only grows when something in it
+        // can, hence the labels that fill.
         Layout.fillWidth: true
+        Layout.preferredWidth: 1
         spacing: 4
         MaterialIcon {
             Layout.alignment: Qt.AlignHCenter
@@ -47,14 +50,16 @@ Item {
             color: figure.tint
         }
         Label {
-            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
             text: figure.value
             color: "white"
             font.pixelSize: 20
             font.weight: Font.Bold
         }
         Label {
-            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
             text: figure.label
             color: "#B2B9CC"
             font.pixelSize: 12

@@ -4,20 +4,26 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumora
 
-// "选择主题": dark, light and the not yet available "跟随系统". It looks at the theme once, when it
-// opens, and does not follow later changes.
-Popup {
+// "选择主题": dark, light and the not yet available "跟随系统". It shows the theme as it was when
+// it opened (the controller keeps that) and does not follow later changes.
+BottomSheet {
     id: sheet
     objectName: "themeSheet"
 
     property ProfilePageController controller
-    property bool dark: true
+    readonly property bool dark: controller ? controller.themeSheetDark : true
     property color primary: "#6C5CE7"
 
     function show() {
-        dark = ThemeManager.isDarkMode;
         primary = ThemeManager.currentTheme.primary;
         open();
+    }
+
+    Connections {
+        target: sheet.controller
+        function onThemeSheetCloseRequested() {
+            sheet.close();
+        }
     }
 
     component Option: Rectangle {
@@ -29,8 +35,8 @@ Popup {
         property bool available: true
         signal chosen
 
-        Layout.fillWidth: true
-        Layout.preferredHeight: 72
+        width: parent ? parent.width : 0
+        height: 72
         radius: 14
         color: sheet.dark ? "#2D3651" : "#F1F2F7"
         border.width: selected ? 2 : 0
@@ -59,7 +65,9 @@ Popup {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
+                // Filling, so the text column takes the row's free width.
                 Label {
+                    Layout.fillWidth: true
                     text: option.title
                     color: !option.available ? "#9E9E9E" : (sheet.dark ? "white" : "#0D1421")
                     font.pixelSize: 16
@@ -95,14 +103,7 @@ Popup {
         }
     }
 
-    parent: Overlay.overlay
-    modal: true
-    x: parent ? (parent.width - width) / 2 : 0
-    width: parent ? Math.min(parent.width, 640) : 0
-    y: parent ? parent.height - height : 0
-    padding: 24
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-
+    // White on the light theme; the shade stays the shared sheet's.
     background: Rectangle {
         color: sheet.dark ? "#1E2746" : "white"
         radius: 20
@@ -115,69 +116,43 @@ Popup {
         }
     }
 
-    enter: Transition {
-        NumberAnimation {
-            property: "y"
-            from: sheet.parent ? sheet.parent.height : 0
-            to: sheet.parent ? sheet.parent.height - sheet.height : 0
-            duration: 250
-            easing.type: Easing.OutCubic
-        }
+    Rectangle {
+        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+        width: 40
+        height: 4
+        radius: 2
+        color: sheet.dark ? "#3D4766" : "#D5D8E2"
     }
-    exit: Transition {
-        NumberAnimation {
-            property: "y"
-            to: sheet.parent ? sheet.parent.height : 0
-            duration: 200
-            easing.type: Easing.InCubic
-        }
+    Label {
+        topPadding: 4
+        bottomPadding: 8
+        text: "选择主题"
+        color: sheet.dark ? "white" : "#0D1421"
+        font.pixelSize: 20
+        font.weight: Font.Bold
     }
-
-    contentItem: ColumnLayout {
-        spacing: 12
-        Rectangle {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 40
-            Layout.preferredHeight: 4
-            radius: 2
-            color: sheet.dark ? "#3D4766" : "#D5D8E2"
-        }
-        Label {
-            Layout.topMargin: 4
-            Layout.bottomMargin: 4
-            text: "选择主题"
-            color: sheet.dark ? "white" : "#0D1421"
-            font.pixelSize: 20
-            font.weight: Font.Bold
-        }
-        Option {
-            objectName: "darkOption"
-            title: "深色主题"
-            subtitle: "使用深色背景"
-            swatch: "#0D1421"
-            selected: sheet.dark
-            onChosen: {
-                sheet.close();
-                sheet.controller.chooseDarkTheme();
-            }
-        }
-        Option {
-            objectName: "lightOption"
-            title: "浅色主题"
-            subtitle: "使用浅色背景"
-            swatch: "#F8F9FC"
-            selected: !sheet.dark
-            onChosen: {
-                sheet.close();
-                sheet.controller.chooseLightTheme();
-            }
-        }
-        Option {
-            objectName: "systemOption"
-            title: "跟随系统"
-            subtitle: "根据系统设置自动切换"
-            swatch: sheet.dark ? "#0D1421" : "#F8F9FC"
-            available: false
-        }
+    Option {
+        objectName: "darkOption"
+        title: "深色主题"
+        subtitle: "使用深色背景"
+        swatch: "#0D1421"
+        selected: sheet.dark
+        onChosen: sheet.controller.chooseThemeOption("dark")
+    }
+    Option {
+        objectName: "lightOption"
+        title: "浅色主题"
+        subtitle: "使用浅色背景"
+        swatch: "#F8F9FC"
+        selected: !sheet.dark
+        onChosen: sheet.controller.chooseThemeOption("light")
+    }
+    Option {
+        objectName: "systemOption"
+        title: "跟随系统"
+        subtitle: "根据系统设置自动切换"
+        swatch: sheet.dark ? "#0D1421" : "#F8F9FC"
+        available: false
+        onChosen: sheet.controller.chooseThemeOption("system")
     }
 }

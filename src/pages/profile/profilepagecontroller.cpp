@@ -212,6 +212,9 @@ void ProfilePageController::openMenuRow(const QString &key)
     } else if (key == u"youthMode"_s) {
         navigation->push(u"YouthModeSettingsPage"_s);
     } else if (key == u"theme"_s) {
+        // The sheet shows the theme as it is now and does not follow later changes.
+        m_themeSheetDark = ThemeManager::instance()->isDarkMode();
+        Q_EMIT themeSheetDarkChanged();
         Q_EMIT themeOptionsRequested();
     } else if (key == u"support"_s) {
         navigation->push(u"SupportPage"_s);
@@ -222,12 +225,16 @@ void ProfilePageController::openMenuRow(const QString &key)
     }
 }
 
-void ProfilePageController::chooseDarkTheme()
+void ProfilePageController::chooseThemeOption(const QString &key)
 {
-    ThemeManager::instance()->setDarkTheme();
-}
-
-void ProfilePageController::chooseLightTheme()
-{
-    ThemeManager::instance()->setLightTheme();
+    // "system" is shown but not offered yet: choosing it does nothing, the sheet stays.
+    if (key != u"dark"_s && key != u"light"_s) {
+        return;
+    }
+    Q_EMIT themeSheetCloseRequested();
+    if (key == u"dark"_s) {
+        ThemeManager::instance()->setDarkTheme();
+    } else {
+        ThemeManager::instance()->setLightTheme();
+    }
 }

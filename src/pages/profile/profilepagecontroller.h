@@ -30,6 +30,8 @@ class ProfilePageController : public QObject
     // {key, icon, title, subtitle} of the ten menu rows, in order.
     Q_PROPERTY(QVariantList menuRows READ menuRows CONSTANT)
     Q_PROPERTY(QString youthModeSubtitle READ youthModeSubtitle NOTIFY isYouthModeChanged)
+    // The brightness the theme sheet shows: the theme's when the sheet last opened.
+    Q_PROPERTY(bool themeSheetDark READ themeSheetDark NOTIFY themeSheetDarkChanged)
     Q_PROPERTY(QString supportEmail READ supportEmail CONSTANT)
     Q_PROPERTY(QString supportWebsite READ supportWebsite CONSTANT)
 
@@ -54,6 +56,7 @@ public:
     [[nodiscard]] QString pointsText() const;
     [[nodiscard]] QString coinsText() const;
     [[nodiscard]] QString youthModeSubtitle() const;
+    [[nodiscard]] bool themeSheetDark() const { return m_themeSheetDark; }
     [[nodiscard]] static QString supportEmail();
     [[nodiscard]] static QString supportWebsite();
 
@@ -61,8 +64,8 @@ public:
     Q_INVOKABLE void handleAvatarTap();
     // A tap on the menu row with this key.
     Q_INVOKABLE void openMenuRow(const QString &key);
-    Q_INVOKABLE void chooseDarkTheme();
-    Q_INVOKABLE void chooseLightTheme();
+    // A tap on the theme sheet's option "dark", "light" or "system".
+    Q_INVOKABLE void chooseThemeOption(const QString &key);
 
     QCoro::Task<> refreshVipInfo();
 
@@ -71,6 +74,8 @@ Q_SIGNALS:
     void accountChanged();
     void figuresChanged();
     void themeOptionsRequested();
+    void themeSheetDarkChanged();
+    void themeSheetCloseRequested();
     void aboutDialogRequested();
 
 private:
@@ -78,6 +83,7 @@ private:
 
     bool m_isYouthMode = false;
     bool m_signedIn = false;
+    bool m_themeSheetDark = true;
     QString m_displayName = QStringLiteral("Lumora用户");
     QString m_displayIdSource;
     std::optional<User> m_user;

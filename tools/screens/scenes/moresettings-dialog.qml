@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 1800
+// delay: 4000
 // signin: 13800138000
 import QtQuick
 import Lumora
@@ -7,7 +7,7 @@ import Lumora
 MoreSettingsPage {
     id: page
     Timer {
-        interval: 900
+        interval: 2000
         running: true
         onTriggered: page.showDeleteAccountDialog()
     }

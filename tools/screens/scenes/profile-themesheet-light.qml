@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 2000
+// delay: 4500
 // light: true
 import QtQuick
 import Lumora
@@ -7,7 +7,7 @@ import Lumora
 ProfilePage {
     id: page
     Timer {
-        interval: 900
+        interval: 2000
         running: true
         onTriggered: page.controller.openMenuRow("theme")
     }
