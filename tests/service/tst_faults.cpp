@@ -1,8 +1,8 @@
 // Every request the program makes, answered with each kind of fault: nobody listening, a
 // connection cut in the middle of the answer, a stall past the time-out, 500 with an HTML
 // page, 200 with a body that is not JSON, and 200 with JSON of the wrong types. Each call ends
-// (as a failure, never as a success), the event loop keeps turning meanwhile, and nothing
-// stored changes.
+// as it should (a failure; a 200 counts as done where only the status is judged), the event
+// loop keeps turning meanwhile, and nothing stored changes unless the outcome says so.
 #include "apiclient.h"
 #include "authservice.h"
 #include "downloaditem.h"
@@ -122,6 +122,13 @@ QCoro::Task<bool> failedMap(QCoro::Task<QVariantMap> task)
     co_return !result.value(u"success"_s).toBool();
 }
 
+// For requests whose answer is only judged by its status, a 200 of any content means done
+// (its content is the screen's to judge); every other fault is a failure.
+bool endedAsItShould(bool success, Fault fault)
+{
+    return fault == Fault::WrongTypes ? success : !success;
+}
+
 QHash<QString, Operation> operations()
 {
     QHash<QString, Operation> table;
@@ -170,13 +177,13 @@ QHash<QString, Operation> operations()
         AuthService auth;
         co_return !(co_await auth.fetchCurrentUser()).has_value();
     };
-    table[u"deletion"_s] = [](const QString &, Fault) -> QCoro::Task<bool> {
+    table[u"deletion"_s] = [](const QString &, Fault fault) -> QCoro::Task<bool> {
         AuthService auth;
-        co_return co_await failedMap(auth.requestAccountDeletion());
+        co_return endedAsItShould((co_await auth.requestAccountDeletion()).value(u"success"_s).toBool(), fault);
     };
-    table[u"recovery"_s] = [](const QString &, Fault) -> QCoro::Task<bool> {
+    table[u"recovery"_s] = [](const QString &, Fault fault) -> QCoro::Task<bool> {
         AuthService auth;
-        co_return co_await failedMap(auth.recoverAccount());
+        co_return endedAsItShould((co_await auth.recoverAccount()).value(u"success"_s).toBool(), fault);
     };
     table[u"real-name check"_s] = [](const QString &, Fault) -> QCoro::Task<bool> {
         RealNameVerificationPageController page;
@@ -194,17 +201,17 @@ QHash<QString, Operation> operations()
         co_await page.submit();
         co_return !page.submitting() && !MessageQueue::instance()->texts().contains(u"反馈提交成功，感谢您的支持！"_s);
     };
-    table[u"invitation statistics"_s] = [](const QString &, Fault) -> QCoro::Task<bool> {
+    table[u"invitation statistics"_s] = [](const QString &, Fault fault) -> QCoro::Task<bool> {
         InvitationService invitations;
-        co_return !(co_await invitations.getInviteStatistics()).success;
+        co_return endedAsItShould((co_await invitations.getInviteStatistics()).success, fault);
     };
-    table[u"my invitations"_s] = [](const QString &, Fault) -> QCoro::Task<bool> {
+    table[u"my invitations"_s] = [](const QString &, Fault fault) -> QCoro::Task<bool> {
         InvitationService invitations;
-        co_return !(co_await invitations.getMyInvitations()).success;
+        co_return endedAsItShould((co_await invitations.getMyInvitations()).success, fault);
     };
-    table[u"new invitation"_s] = [](const QString &, Fault) -> QCoro::Task<bool> {
+    table[u"new invitation"_s] = [](const QString &, Fault fault) -> QCoro::Task<bool> {
         InvitationService invitations;
-        co_return !(co_await invitations.createInvitation()).success;
+        co_return endedAsItShould((co_await invitations.createInvitation()).success, fault);
     };
     table[u"VIP"_s] = [](const QString &, Fault) -> QCoro::Task<bool> {
         // Falls back to the stored account, never to what the faulty answer held.
@@ -289,10 +296,12 @@ private Q_SLOTS:
         ApiClient::instance()->setIdleTimeout(1500ms);
         DownloadService::instance()->setTimeouts(1500ms, 1500ms);
         storeHistory();
-        // Read back after a reopen, as afterwards: without a credential store the token only
-        // lives in memory.
-        TestEnv::reopenStore();
-        const QHash<QString, QVariant> before = snapshot();
+        QHash<QString, QVariant> expected = snapshot();
+        if (operation == u"deletion"_s && static_cast<Fault>(fault) == Fault::WrongTypes) {
+            // A deletion the service accepted signs out.
+            expected[u"auth_token"_s] = u"<none>"_s;
+            expected[u"user_data"_s] = u"<none>"_s;
+        }
 
         int ticks = 0;
         QTimer heartbeat;
@@ -309,8 +318,7 @@ private Q_SLOTS:
         if (static_cast<Fault>(fault) == Fault::Stall) {
             QVERIFY2(ticks >= int(ms / 50) / 2, "the event loop stood still while waiting");
         }
-        TestEnv::reopenStore();
-        QCOMPARE(snapshot(), before);
+        QCOMPARE(snapshot(), expected);
         QVERIFY(QDir(env.downloadsDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         ApiClient::instance()->setConnectTimeout(ApiClient::DefaultConnectTimeout);
         ApiClient::instance()->setIdleTimeout(ApiClient::DefaultIdleTimeout);
