@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -42,6 +43,14 @@ int runChild(const QString &mode, int argc, char **argv)
     }
     if (!window) {
         return 1;
+    }
+    // A start screen that failed to load would make a fast, empty and meaningless first frame.
+    if (mode == u"app"_s) {
+        auto *stack = window->findChild<QQuickItem *>(u"navigationStack"_s);
+        if (!stack || !stack->property("currentItem").value<QQuickItem *>()) {
+            std::fprintf(stderr, "the start screen did not load\n");
+            return 1;
+        }
     }
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] {
         std::printf("FIRST_FRAME %ld\n", peakKiB());
@@ -102,6 +111,10 @@ int main(int argc, char *argv[])
         // Alternate so that both see the same machine load.
         const Sample f = measure(self, u"empty"_s, state.path());
         const Sample a = measure(self, u"app"_s, state.path());
+        if (f.kib < 0 || a.kib < 0) {
+            std::fprintf(stderr, "a run drew no first frame\n");
+            return 1;
+        }
         floorMs.push_back(f.ms);
         floorKiB.push_back(f.kib);
         appMs.push_back(a.ms);

@@ -6,6 +6,7 @@ import Lumora
 // Fixed colours: the splash screen does not follow the theme.
 Item {
     id: root
+    objectName: "splashScreen"
 
     property SplashScreenController controller: SplashScreenController {
         onLogoAnimationRequested: logoAnimation.start()
@@ -20,11 +21,6 @@ Item {
     property real textSlide: 1
     property real textOpacity: 0
     property bool textShown: false
-
-    Rectangle {
-        anchors.fill: parent
-        color: "#0D1421"
-    }
 
     // The diagonal gradient (top left to bottom right) is a vertical gradient turned along the
     // window's diagonal: plain geometry, no offscreen layer, so the first frame comes sooner.
@@ -43,9 +39,11 @@ Item {
                     position: 0
                     color: "#0D1421"
                 }
+                // #1E2746 at half opacity over the background, mixed in advance: the gradient
+                // covers the window opaquely, so no background rectangle or blending is needed.
                 GradientStop {
                     position: 1
-                    color: Qt.rgba(0x1E / 255, 0x27 / 255, 0x46 / 255, 0.5)
+                    color: "#161E34"
                 }
             }
         }
@@ -63,27 +61,11 @@ Item {
             rotation: root.logoRotation * 0.5 * 180 / Math.PI
 
             // The logo picture carries the block's rounded shape and its #6C5CE7 to #A29BFE
-            // gradient; the rectangle below shows the same block until the picture is decoded.
-            Rectangle {
-                anchors.fill: parent
-                radius: 24
-                gradient: Gradient {
-                    GradientStop {
-                        position: 0
-                        color: "#6C5CE7"
-                    }
-                    GradientStop {
-                        position: 1
-                        color: "#A29BFE"
-                    }
-                }
-            }
-            Image {
+            // gradient. It is read before the first frame, so nothing stands in for it.
+            StillPicture {
+                objectName: "splashLogo"
                 anchors.fill: parent
                 source: "qrc:/qt/qml/Lumora/assets/images/logo.png"
-                sourceSize: Qt.size(240, 240)
-                smooth: true
-                mipmap: true
             }
         }
 

@@ -1,6 +1,7 @@
 #include "messagequeue.h"
 #include "navigation.h"
 #include "startup.h"
+#include "stillpicture.h"
 #include "testenv.h"
 #include "thememanager.h"
 
@@ -67,6 +68,10 @@ private Q_SLOTS:
         QCOMPARE(window->minimumSize(), QSize(1200, 800));
         QCOMPARE(window->title(), u"Lumora游戏平台"_s);
         QTRY_VERIFY(currentScreen(window));
+        QCOMPARE(currentScreen(window)->objectName(), u"splashScreen"_s);
+        auto *logo = currentScreen(window)->findChild<StillPicture *>(u"splashLogo"_s);
+        QVERIFY(logo);
+        QVERIFY(logo->isReady());
         QTRY_COMPARE_WITH_TIMEOUT(currentScreen(window)->objectName(), u"mainPage"_s, 8000);
         QCOMPARE(Navigation::instance()->depth(), 1);
         QVERIFY(!Navigation::instance()->canGoBack());

@@ -1,0 +1,4 @@
+// delay: 1
+import Lumora
+
+SplashScreen {}
