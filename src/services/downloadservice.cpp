@@ -6,6 +6,7 @@
 #include "preferencestore.h"
 
 #include <QCoroSignal>
+#include <QCoroThread>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -653,9 +654,11 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
         QThread *worker = QThread::create([path = file.fileName(), &synced, &why] { synced = syncToDisk(path, &why); });
         worker->start();
         // The wait is connected only when it starts: a worker that finished before that is
-        // seen by the check, at the latest one interval later.
+        // seen by the check, at the latest one interval later. (QCoro's own wait for the
+        // thread, not a wait on its private finished signal, whose empty tag argument Qt hands
+        // over as a null pointer.)
         while (!worker->isFinished()) {
-            co_await qCoro(worker, &QThread::finished, 100ms);
+            co_await qCoro(worker).waitForFinished(100ms);
         }
         worker->deleteLater();
         if (!synced) {

@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "listen.h"
 #include "messagequeue.h"
 #include "navigation.h"
 #include "preferencestore.h"
@@ -70,7 +71,7 @@ private Q_SLOTS:
             res.set_content(R"({"error":"refused"})", "application/json");
         });
         const int port = server.bind_to_any_port("127.0.0.1");
-        std::thread thread([&server] { server.listen_after_bind(); });
+        std::thread thread = listenInBackground(server);
         AppSettings::setApiBaseForTesting(u"http://127.0.0.1:%1/api/v1"_s.arg(port));
         PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, uR"({"id":1})"_s);

@@ -1,5 +1,6 @@
 #include "apiclient.h"
 #include "appsettings.h"
+#include "listen.h"
 #include "preferencestore.h"
 #include "localservice.h"
 #include "testcertificates.h"
@@ -62,7 +63,7 @@ public:
     QString start(const QString &scheme = u"http"_s)
     {
         m_port = m_server->bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        m_thread = listenInBackground(*m_server);
         return u"%1://127.0.0.1:%2/api/v1"_s.arg(scheme).arg(m_port);
     }
 

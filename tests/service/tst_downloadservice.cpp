@@ -1,6 +1,7 @@
 #include "appsettings.h"
 #include "downloadfilename.h"
 #include "downloadservice.h"
+#include "listen.h"
 #include "preferencestore.h"
 #include "testenv.h"
 
@@ -123,7 +124,7 @@ private Q_SLOTS:
             res.set_content("MZ", "application/octet-stream");
         });
         const int port = server.bind_to_any_port("127.0.0.1");
-        std::thread thread([&] { server.listen_after_bind(); });
+        std::thread thread = listenInBackground(server);
         const DownloadResult result = run(f.service->startDownload(u"h"_s, u"g"_s, u"1"_s, u"i.png"_s, u"http://127.0.0.1:%1/setup.exe"_s.arg(port), u"g.exe"_s));
         server.stop();
         thread.join();
@@ -408,7 +409,7 @@ private Q_SLOTS:
             });
         });
         const int port = server.bind_to_any_port("127.0.0.1");
-        std::thread thread([&] { server.listen_after_bind(); });
+        std::thread thread = listenInBackground(server);
 
         // The file-size limit makes every write past it fail as a full disk would.
         std::signal(SIGXFSZ, SIG_IGN);

@@ -2,6 +2,7 @@
 #include "appsettings.h"
 #include "gamelistmodel.h"
 #include "gameservice.h"
+#include "listen.h"
 #include "preferencestore.h"
 #include "testenv.h"
 
@@ -62,7 +63,7 @@ public:
         };
         m_server.Get(".*", handle).Post(".*", handle);
         const int port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_thread = listenInBackground(m_server);
         AppSettings::setApiBaseForTesting(u"http://127.0.0.1:%1/api/v1"_s.arg(port));
     }
     ~CatalogueServer()

@@ -78,6 +78,12 @@ private Q_SLOTS:
             QCOMPARE(stored.value("bio"_L1).toString(), text.trimmed());
         }
     }
+
+    void cleanupTestCase()
+    {
+        // A saved nickname or bio closes its page half a second later: let those waits end.
+        QTest::qWait(600);
+    }
 };
 
 QTEST_GUILESS_MAIN(HostileInputTest)

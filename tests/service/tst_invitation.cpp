@@ -3,6 +3,7 @@
 #include "diagnostics.h"
 #include "invitationrewardscontroller.h"
 #include "invitationservice.h"
+#include "listen.h"
 #include "localservice.h"
 #include "messagequeue.h"
 #include "platform.h"
@@ -49,7 +50,7 @@ public:
         // One request per connection, so that stopping never waits for an idle keep-alive.
         m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_thread = listenInBackground(m_server);
     }
     ~InvitationHost()
     {

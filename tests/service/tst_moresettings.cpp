@@ -1,5 +1,6 @@
 #include "apiclient.h"
 #include "appsettings.h"
+#include "listen.h"
 #include "localservice.h"
 #include "messagequeue.h"
 #include "moresettingscontroller.h"
@@ -70,7 +71,7 @@ private Q_SLOTS:
         });
         server.set_keep_alive_max_count(1);
         const int port = server.bind_to_any_port("127.0.0.1");
-        std::thread thread([&server] { server.listen_after_bind(); });
+        std::thread thread = listenInBackground(server);
         AppSettings::setApiBaseForTesting(u"http://127.0.0.1:%1/api/v1"_s.arg(port));
         PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, uR"({"id":1})"_s);

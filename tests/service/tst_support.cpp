@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "listen.h"
 #include "messagequeue.h"
 #include "preferencestore.h"
 #include "supportpagecontroller.h"
@@ -45,7 +46,7 @@ public:
         // One request per connection, so that stopping never waits for an idle keep-alive.
         m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_thread = listenInBackground(m_server);
     }
     ~FeedbackHost()
     {
