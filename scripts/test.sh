@@ -29,6 +29,21 @@ run_ctest() {
 
 run_ctest "$build"
 
+# Sanitizers (AddressSanitizer with LeakSanitizer, UndefinedBehaviorSanitizer) in a second tree,
+# on the tests that render nothing: the rendered tests and the screen tool stay in the first
+# tree, which keeps the whole command within its time. Lightly optimised and with QML loaded
+# from its sources rather than compiled to C++, so that this tree builds in about half the time
+# of the first. Any report fails the test.
+sanitize="${LUMORA_SANITIZE_BUILD_DIR:-build-sanitize}"
+cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    -DLUMORA_SANITIZE=ON -DLUMORA_BUILD_BENCH=OFF -DLUMORA_WERROR=ON >/dev/null
+cmake --build "$sanitize" -j2
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+run_ctest "$sanitize"
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
 if [ -x scripts/fuzz.sh ] || [ -f scripts/fuzz.sh ]; then
     bash scripts/fuzz.sh "${LUMORA_FUZZ_SECONDS:-10}"
 fi
