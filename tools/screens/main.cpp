@@ -1,7 +1,7 @@
 // Renders named screens to PNG, each in a fresh process with its own temporary state folder,
 // against the local service started in-process.
 //
-//   lumora-screens --out DIR [--list] [NAME...]
+//   lumora-screens --out DIR [--jobs N] [--list] [NAME...]
 //
 // A scene is scenes/NAME.qml. Its leading comment lines configure it:
 //   // size: 1600x1000        window size (default 1600x1000)
@@ -36,7 +36,10 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -227,6 +230,7 @@ int main(int argc, char *argv[])
     parser.addOption({u"out"_s, u"folder for the pictures"_s, u"dir"_s, u"screens"_s});
     parser.addOption({u"scene"_s, u"render one scene in this process"_s, u"name"_s});
     parser.addOption({u"list"_s, u"list the scenes"_s});
+    parser.addOption({u"jobs"_s, u"scenes rendered at once"_s, u"n"_s, u"1"_s});
     parser.addPositionalArgument(u"names"_s, u"scenes to render (default: all)"_s);
     parser.process(app);
 
@@ -247,20 +251,39 @@ int main(int argc, char *argv[])
     if (names.isEmpty()) {
         names = allScenes();
     }
+    // Most of a scene's time is its wait before the picture, so a few run at once.
+    const int jobs = std::max(1, parser.value(u"jobs"_s).toInt());
     int failures = 0;
-    for (const QString &name : names) {
-        QTemporaryDir state;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"LUMORA_STATE_DIR"_s, state.path() + u"/state"_s);
-        env.insert(u"LUMORA_DOWNLOADS_DIR"_s, state.path() + u"/downloads"_s);
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {u"--scene"_s, name, u"--out"_s, outDir});
-        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
-            std::fprintf(stderr, "scene %s failed\n", qPrintable(name));
+    struct Running {
+        QString name;
+        std::unique_ptr<QTemporaryDir> state;
+        std::unique_ptr<QProcess> child;
+    };
+    std::vector<Running> running;
+    const auto finish = [&](Running &r) {
+        if (!r.child->waitForFinished(120000) || r.child->exitStatus() != QProcess::NormalExit || r.child->exitCode() != 0) {
+            r.child->kill();
+            r.child->waitForFinished();
+            std::fprintf(stderr, "scene %s failed\n", qPrintable(r.name));
             ++failures;
         }
+    };
+    for (const QString &name : names) {
+        if (static_cast<int>(running.size()) >= jobs) {
+            finish(running.front());
+            running.erase(running.begin());
+        }
+        Running r{name, std::make_unique<QTemporaryDir>(), std::make_unique<QProcess>()};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LUMORA_STATE_DIR"_s, r.state->path() + u"/state"_s);
+        env.insert(u"LUMORA_DOWNLOADS_DIR"_s, r.state->path() + u"/downloads"_s);
+        r.child->setProcessEnvironment(env);
+        r.child->setProcessChannelMode(QProcess::ForwardedChannels);
+        r.child->start(QCoreApplication::applicationFilePath(), {u"--scene"_s, name, u"--out"_s, outDir});
+        running.push_back(std::move(r));
+    }
+    for (Running &r : running) {
+        finish(r);
     }
     std::printf("%d scenes, %d failed\n", static_cast<int>(names.size()), failures);
     return failures == 0 ? 0 : 1;
