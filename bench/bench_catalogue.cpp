@@ -36,9 +36,10 @@ namespace
 constexpr int GameCount = 10000;
 constexpr int Runs = 7;
 
-const QStringList Codes{u"action"_s, u"adventure"_s, u"puzzle"_s, u"strategy"_s, u"racing"_s, u"sports"_s,
-                        u"casual"_s, u"rpg"_s,       u"shooter"_s, u"simulation"_s, u"legend"_s};
-const QStringList Words{u"星辰"_s, u"远征"_s, u"幻境"_s, u"王国"_s, u"传说"_s, u"赛道"_s, u"迷宫"_s, u"战舰"_s, u"Dragon"_s, u"Quest"_s, u"Pixel"_s, u"Legend"_s};
+const QStringList Codes { u"action"_s, u"adventure"_s, u"puzzle"_s, u"strategy"_s, u"racing"_s, u"sports"_s, u"casual"_s, u"rpg"_s, u"shooter"_s,
+    u"simulation"_s, u"legend"_s };
+const QStringList Words { u"星辰"_s, u"远征"_s, u"幻境"_s, u"王国"_s, u"传说"_s, u"赛道"_s, u"迷宫"_s, u"战舰"_s, u"Dragon"_s, u"Quest"_s, u"Pixel"_s,
+    u"Legend"_s };
 
 // A seed file shaped like the real catalogue: every field present, text lists and a per-platform
 // map.
@@ -47,30 +48,32 @@ QByteArray makeSeed()
     QJsonArray games;
     for (int i = 0; i < GameCount; ++i) {
         const QString name = Words[i % Words.size()] + Words[(i / 7) % Words.size()] + u" %1"_s.arg(i);
-        QJsonObject game{
-            {u"id"_s, i + 1},
-            {u"name"_s, name},
-            {u"description"_s, u"在%1的世界里展开一段全新的冒险，收集道具、结识伙伴，挑战强大的首领。A journey of %2 levels."_s.arg(name).arg(i % 90 + 10)},
-            {u"category"_s, Codes[i % Codes.size()]},
-            {u"imageUrl"_s, u"https://cdn.lumora.example/games/%1/cover.jpg"_s.arg(i)},
-            {u"iconUrl"_s, u"https://cdn.lumora.example/games/%1/icon.png"_s.arg(i)},
-            {u"screenshots"_s, QJsonArray{u"https://cdn.lumora.example/games/%1/s1.jpg"_s.arg(i), u"https://cdn.lumora.example/games/%1/s2.jpg"_s.arg(i)}},
-            {u"rating"_s, 3.0 + (i % 20) / 10.0},
-            {u"downloads"_s, qint64(i) * 7919},
-            {u"size"_s, u"%1 MB"_s.arg(100 + i % 900)},
-            {u"version"_s, u"1.%1.0"_s.arg(i % 30)},
-            {u"developer"_s, u"工作室 %1"_s.arg(i % 200)},
-            {u"releaseDate"_s, u"2024-03-07T10:00:00Z"_s},
-            {u"isFeatured"_s, i % 500 == 0},
-            {u"tags"_s, QJsonArray{Words[i % Words.size()], u"多人"_s, u"tag%1"_s.arg(i % 50)}},
-            {u"packageName"_s, u"com.lumora.game%1"_s.arg(i)},
-            {u"downloadUrl"_s, u"https://dl.lumora.example/%1/setup.exe"_s.arg(i)},
-            {u"downloadUrls"_s, QJsonObject{{u"windows"_s, u"https://dl.lumora.example/%1/win.exe"_s.arg(i)}, {u"android"_s, u"https://dl.lumora.example/%1/a.apk"_s.arg(i)}}},
-            {u"status"_s, u"active"_s},
-            {u"createdAt"_s, u"2024-01-01T08:00:00Z"_s},
-            {u"updatedAt"_s, u"2024-06-01T08:00:00Z"_s},
-            {u"isOnlineGame"_s, i % 10 == 0},
-            {u"onlineGameUrl"_s, i % 10 == 0 ? QJsonValue(u"https://play.lumora.example/%1/"_s.arg(i)) : QJsonValue(QJsonValue::Null)},
+        QJsonObject game {
+            { u"id"_s, i + 1 },
+            { u"name"_s, name },
+            { u"description"_s, u"在%1的世界里展开一段全新的冒险，收集道具、结识伙伴，挑战强大的首领。A journey of %2 levels."_s.arg(name).arg(i % 90 + 10) },
+            { u"category"_s, Codes[i % Codes.size()] },
+            { u"imageUrl"_s, u"https://cdn.lumora.example/games/%1/cover.jpg"_s.arg(i) },
+            { u"iconUrl"_s, u"https://cdn.lumora.example/games/%1/icon.png"_s.arg(i) },
+            { u"screenshots"_s, QJsonArray { u"https://cdn.lumora.example/games/%1/s1.jpg"_s.arg(i), u"https://cdn.lumora.example/games/%1/s2.jpg"_s.arg(i) } },
+            { u"rating"_s, 3.0 + (i % 20) / 10.0 },
+            { u"downloads"_s, qint64(i) * 7919 },
+            { u"size"_s, u"%1 MB"_s.arg(100 + i % 900) },
+            { u"version"_s, u"1.%1.0"_s.arg(i % 30) },
+            { u"developer"_s, u"工作室 %1"_s.arg(i % 200) },
+            { u"releaseDate"_s, u"2024-03-07T10:00:00Z"_s },
+            { u"isFeatured"_s, i % 500 == 0 },
+            { u"tags"_s, QJsonArray { Words[i % Words.size()], u"多人"_s, u"tag%1"_s.arg(i % 50) } },
+            { u"packageName"_s, u"com.lumora.game%1"_s.arg(i) },
+            { u"downloadUrl"_s, u"https://dl.lumora.example/%1/setup.exe"_s.arg(i) },
+            { u"downloadUrls"_s,
+                QJsonObject {
+                    { u"windows"_s, u"https://dl.lumora.example/%1/win.exe"_s.arg(i) }, { u"android"_s, u"https://dl.lumora.example/%1/a.apk"_s.arg(i) } } },
+            { u"status"_s, u"active"_s },
+            { u"createdAt"_s, u"2024-01-01T08:00:00Z"_s },
+            { u"updatedAt"_s, u"2024-06-01T08:00:00Z"_s },
+            { u"isOnlineGame"_s, i % 10 == 0 },
+            { u"onlineGameUrl"_s, i % 10 == 0 ? QJsonValue(u"https://play.lumora.example/%1/"_s.arg(i)) : QJsonValue(QJsonValue::Null) },
         };
         games.append(game);
     }
@@ -146,9 +149,13 @@ int main(int argc, char **argv)
     QList<double> buildTimes;
     for (int run = 0; run < Runs; ++run) {
         QJsonDocument document;
-        parseTimes.append(timeMs([&] { document = QJsonDocument::fromJson(catalogue); }));
+        parseTimes.append(timeMs([&] {
+            document = QJsonDocument::fromJson(catalogue);
+        }));
         std::optional<QList<Game>> games;
-        buildTimes.append(timeMs([&] { games = Game::listFromJson(document.object().value(u"data"_s).toArray()); }));
+        buildTimes.append(timeMs([&] {
+            games = Game::listFromJson(document.object().value(u"data"_s).toArray());
+        }));
         if (!games || games->size() != GameCount) {
             std::printf("the catalogue did not read\n");
             return 1;
@@ -171,7 +178,7 @@ int main(int argc, char **argv)
         std::printf("\nMemory (heap in use)\n");
         line("baseline: parsed QJsonDocument, per game", double(withDocument - before) / GameCount, "bytes", QString());
         line("Game records, per game", double(withGames - before) / GameCount, "bytes",
-             u"= %1 x the parsed JSON"_s.arg(double(withGames - before) / double(withDocument - before), 0, 'f', 2));
+            u"= %1 x the parsed JSON"_s.arg(double(withGames - before) / double(withDocument - before), 0, 'f', 2));
     }
 
     // The whole loaded catalogue as the service keeps it (records and the filter's keys).
@@ -200,8 +207,12 @@ int main(int argc, char **argv)
                 std::exit(1);
             }
         }));
-        clientTimes.append(timeMs([&] { QCoro::waitFor(ApiClient::instance()->get(u"/games"_s)); }));
-        serviceTimes.append(timeMs([&] { QCoro::waitFor(games.loadGames()); }));
+        clientTimes.append(timeMs([&] {
+            QCoro::waitFor(ApiClient::instance()->get(u"/games"_s));
+        }));
+        serviceTimes.append(timeMs([&] {
+            QCoro::waitFor(games.loadGames());
+        }));
         if (games.games().size() != GameCount) {
             std::printf("the service did not load the catalogue\n");
             return 1;
@@ -210,9 +221,9 @@ int main(int argc, char **argv)
     std::printf("\nRequest to `games` filled (loopback)\n");
     line("baseline: GET + QJsonDocument::fromJson alone", median(fetchParseTimes), "ms", QString());
     line("ApiClient::get (bounded read + parse)", median(clientTimes), "ms",
-         u"= %1 x the baseline"_s.arg(median(clientTimes) / median(fetchParseTimes), 0, 'f', 2));
+        u"= %1 x the baseline"_s.arg(median(clientTimes) / median(fetchParseTimes), 0, 'f', 2));
     line("GameService::loadGames until games is filled", median(serviceTimes), "ms",
-         u"= %1 x the baseline"_s.arg(median(serviceTimes) / median(fetchParseTimes), 0, 'f', 2));
+        u"= %1 x the baseline"_s.arg(median(serviceTimes) / median(fetchParseTimes), 0, 'f', 2));
 
     // 4. One keystroke of the local filter over the loaded catalogue.
     std::printf("\nLocal filter, one pass over %d games (target < 5 ms)\n", GameCount);
@@ -223,7 +234,9 @@ int main(int argc, char **argv)
         QList<double> times;
         qsizetype hits = 0;
         for (int run = 0; run < 21; ++run) {
-            times.append(timeMs([&] { hits = games.filterGamesLocally().size(); }));
+            times.append(timeMs([&] {
+                hits = games.filterGamesLocally().size();
+            }));
         }
         line(what, median(times), "ms", u"%1 hits (bare parse: %2 ms)"_s.arg(hits).arg(parse, 0, 'f', 2));
     };
@@ -239,7 +252,9 @@ int main(int argc, char **argv)
     qsizetype scanHits = 0;
     for (int run = 0; run < 21; ++run) {
         scanTimes.append(timeMs([&] {
-            scanHits = std::count_if(loaded.cbegin(), loaded.cend(), [](const Game &game) { return game.name.contains(u"d"_s, Qt::CaseInsensitive); });
+            scanHits = std::count_if(loaded.cbegin(), loaded.cend(), [](const Game &game) {
+                return game.name.contains(u"d"_s, Qt::CaseInsensitive);
+            });
         }));
     }
     line("baseline: names only, case-insensitive contains", median(scanTimes), "ms", u"%1 hits"_s.arg(scanHits));

@@ -37,29 +37,29 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-const QStringList Categories{u"action"_s, u"adventure"_s, u"puzzle"_s,  u"strategy"_s, u"racing"_s,    u"sports"_s,
-                             u"casual"_s, u"rpg"_s,       u"shooter"_s, u"simulation"_s, u"legend"_s};
+const QStringList Categories { u"action"_s, u"adventure"_s, u"puzzle"_s, u"strategy"_s, u"racing"_s, u"sports"_s, u"casual"_s, u"rpg"_s, u"shooter"_s,
+    u"simulation"_s, u"legend"_s };
 
 QString writeCatalogue(const QString &dir, int count)
 {
     QJsonArray games;
     for (int i = 1; i <= count; ++i) {
-        games.append(QJsonObject{
-            {u"id"_s, i},
-            {u"name"_s, u"游戏 %1 号"_s.arg(i)},
-            {u"description"_s, u"第 %1 款游戏的介绍，带一点长度以便换行和省略。"_s.arg(i)},
-            {u"category"_s, Categories.at(i % Categories.size())},
-            {u"rating"_s, (i % 50) / 10.0},
-            {u"downloads"_s, qint64(i) * 977 * 1000 % 200000000},
-            {u"size"_s, u"%1 MB"_s.arg(100 + i % 900)},
-            {u"version"_s, u"1.%1"_s.arg(i % 10)},
-            {u"developer"_s, u"工作室 %1"_s.arg(i % 37)},
-            {u"releaseDate"_s, u"2024-01-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0'))},
-            {u"isFeatured"_s, i % 97 == 0},
-            {u"isOnlineGame"_s, i % 13 == 0},
-            {u"onlineGameUrl"_s, i % 13 == 0 ? QJsonValue(u"https://play.example/%1"_s.arg(i)) : QJsonValue()},
-            {u"downloadUrl"_s, u"https://files.example/%1.exe"_s.arg(i)},
-            {u"tags"_s, QJsonArray{u"标签"_s, u"tag%1"_s.arg(i % 7)}},
+        games.append(QJsonObject {
+            { u"id"_s, i },
+            { u"name"_s, u"游戏 %1 号"_s.arg(i) },
+            { u"description"_s, u"第 %1 款游戏的介绍，带一点长度以便换行和省略。"_s.arg(i) },
+            { u"category"_s, Categories.at(i % Categories.size()) },
+            { u"rating"_s, (i % 50) / 10.0 },
+            { u"downloads"_s, qint64(i) * 977 * 1000 % 200000000 },
+            { u"size"_s, u"%1 MB"_s.arg(100 + i % 900) },
+            { u"version"_s, u"1.%1"_s.arg(i % 10) },
+            { u"developer"_s, u"工作室 %1"_s.arg(i % 37) },
+            { u"releaseDate"_s, u"2024-01-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')) },
+            { u"isFeatured"_s, i % 97 == 0 },
+            { u"isOnlineGame"_s, i % 13 == 0 },
+            { u"onlineGameUrl"_s, i % 13 == 0 ? QJsonValue(u"https://play.example/%1"_s.arg(i)) : QJsonValue() },
+            { u"downloadUrl"_s, u"https://files.example/%1.exe"_s.arg(i) },
+            { u"tags"_s, QJsonArray { u"标签"_s, u"tag%1"_s.arg(i % 7) } },
         });
     }
     const QString path = QDir(dir).filePath(u"games-%1.json"_s.arg(count));
@@ -166,7 +166,7 @@ int runChild(int count, int runs, int scrollSeconds, int argc, char **argv)
     AppSettings::setApiBaseForTesting(QString::fromStdString(service.apiBase()));
 
     QQmlApplicationEngine engine;
-    QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"PlaceholderPage"_s)}});
+    QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"PlaceholderPage"_s) } });
     if (!window) {
         return 1;
     }
@@ -235,13 +235,14 @@ int runChild(int count, int runs, int scrollSeconds, int argc, char **argv)
         return ms > 16.0;
     });
     std::printf("RESULT %d %.1f %.1f %zu %ld %.1f %.1f %ld %ld %d %.1f\n", count, median(home), median(categories), frames.size(), slow, median(frames),
-                frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()), before, after, mostCards, scrolledPercent);
+        frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()), before, after, mostCards, scrolledPercent);
     std::fflush(stdout);
     service.stop();
     return 0;
 }
 
-struct Figures {
+struct Figures
+{
     int count = 0;
     double homeMs = 0;
     double categoriesMs = 0;
@@ -259,7 +260,7 @@ Figures measure(const QString &self, int count, int runs, int scrollSeconds)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(self, {u"--child"_s, QString::number(count), QString::number(runs), QString::number(scrollSeconds)});
+    child.start(self, { u"--child"_s, QString::number(count), QString::number(runs), QString::number(scrollSeconds) });
     child.waitForFinished(-1);
     const QByteArray out = child.readAllStandardOutput();
     Figures f;
@@ -297,14 +298,14 @@ int main(int argc, char *argv[])
     const Figures large = measure(self, 10000, runs, scrollSeconds);
     std::printf("build to first frame (median of %d): home %.1f ms at 10000 games, %.1f ms at 100 (target <= 100 ms)\n", runs, large.homeMs, small.homeMs);
     std::printf("build to first frame (median of %d): categories %.1f ms at 10000 games, %.1f ms at 100 (target <= 100 ms)\n", runs, large.categoriesMs,
-                small.categoriesMs);
+        small.categoriesMs);
     std::printf("categories grid scrolled (10000 games: %.0f %% of the grid, 100 games: %.0f %%): 10000 games %ld frames, %ld over 16 ms, median %.1f ms, "
                 "worst %.1f ms; 100 games %ld frames, %ld over 16 ms, median %.1f ms, worst %.1f ms\n",
-                large.scrolledPercent, small.scrolledPercent, large.frames, large.slowFrames, large.medianFrameMs, large.worstFrameMs, small.frames,
-                small.slowFrames, small.medianFrameMs, small.worstFrameMs);
+        large.scrolledPercent, small.scrolledPercent, large.frames, large.slowFrames, large.medianFrameMs, large.worstFrameMs, small.frames, small.slowFrames,
+        small.medianFrameMs, small.worstFrameMs);
     std::printf("resident memory across the scroll: 10000 games %.1f -> %.1f MiB (%+.1f), 100 games %.1f -> %.1f MiB (%+.1f); most items in the grid at "
                 "once: %d and %d\n",
-                large.rssBeforeKiB / 1024.0, large.rssAfterKiB / 1024.0, (large.rssAfterKiB - large.rssBeforeKiB) / 1024.0, small.rssBeforeKiB / 1024.0,
-                small.rssAfterKiB / 1024.0, (small.rssAfterKiB - small.rssBeforeKiB) / 1024.0, large.mostCards, small.mostCards);
+        large.rssBeforeKiB / 1024.0, large.rssAfterKiB / 1024.0, (large.rssAfterKiB - large.rssBeforeKiB) / 1024.0, small.rssBeforeKiB / 1024.0,
+        small.rssAfterKiB / 1024.0, (small.rssAfterKiB - small.rssBeforeKiB) / 1024.0, large.mostCards, small.mostCards);
     return 0;
 }

@@ -36,8 +36,8 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -64,7 +64,7 @@ qint64 peakMemoryKiB()
 void report(qint64 ms, qint64 bytes, bool ok, const QString &note = {})
 {
     std::printf("RESULT %lld %lld %lld %d %s\n", static_cast<long long>(ms), static_cast<long long>(bytes), static_cast<long long>(peakMemoryKiB()), ok ? 1 : 0,
-                qPrintable(note));
+        qPrintable(note));
     std::fflush(stdout);
 }
 
@@ -94,7 +94,7 @@ int childBare(const QString &url, const QString &out, bool bounded, qint64 write
     }
     QElapsedTimer clock;
     clock.start();
-    QNetworkRequest request{QUrl(url)};
+    QNetworkRequest request { QUrl(url) };
     QNetworkReply *reply = nam.get(request);
     if (bounded) {
         reply->setReadBufferSize(1 << 20);
@@ -130,8 +130,8 @@ int childTen(const QString &origin, qint64 size)
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 10; ++i) {
-        tasks.push_back(service->startDownload(QString::number(i), u"game %1"_s.arg(i), u"50 MB"_s, {},
-                                               origin + u"/files/installers/g%1.exe?size=%2"_s.arg(i).arg(size), u"g%1.exe"_s.arg(i)));
+        tasks.push_back(service->startDownload(
+            QString::number(i), u"game %1"_s.arg(i), u"50 MB"_s, {}, origin + u"/files/installers/g%1.exe?size=%2"_s.arg(i).arg(size), u"g%1.exe"_s.arg(i)));
     }
     int ok = 0;
     qint64 bytes = 0;
@@ -146,7 +146,8 @@ int childTen(const QString &origin, qint64 size)
     return 0;
 }
 
-struct Result {
+struct Result
+{
     qint64 ms = 0;
     qint64 syncMs = 0; // a baseline's file written out to the disk afterwards (fsync)
     qint64 bytes = 0;
@@ -198,7 +199,7 @@ Result runCurl(const QString &url, const QString &out)
     QProcess curl;
     QElapsedTimer clock;
     clock.start();
-    curl.start(u"curl"_s, {u"-s"_s, u"-f"_s, u"-o"_s, out, url});
+    curl.start(u"curl"_s, { u"-s"_s, u"-f"_s, u"-o"_s, out, url });
     curl.waitForFinished(-1);
     Result result;
     result.ms = clock.elapsed();
@@ -248,7 +249,7 @@ void compare(const char *source, const QString &url, const QString &work, int ru
     const QString downloads = work + u"/downloads"_s;
     std::printf("%s, %s, %d rounds\n", source, qPrintable(url), runs);
     enum Kind { Curl, Bare, Service, Kinds };
-    const char *names[Kinds] = {"curl -o", "bare QNetworkAccessManager loop", "DownloadService"};
+    const char *names[Kinds] = { "curl -o", "bare QNetworkAccessManager loop", "DownloadService" };
     std::vector<double> speed[Kinds];
     std::vector<double> synced[Kinds]; // baselines including their fsync
     std::vector<double> peak;
@@ -262,9 +263,9 @@ void compare(const char *source, const QString &url, const QString &work, int ru
             if (kind == Curl) {
                 r = runCurl(url, downloads + u"/curl.bin"_s);
             } else if (kind == Bare) {
-                r = runChild({u"--child"_s, u"bare"_s, u"--url"_s, url, u"--out"_s, downloads + u"/bare.bin"_s}, state, downloads);
+                r = runChild({ u"--child"_s, u"bare"_s, u"--url"_s, url, u"--out"_s, downloads + u"/bare.bin"_s }, state, downloads);
             } else {
-                r = runChild({u"--child"_s, u"service"_s, u"--url"_s, url}, state, downloads);
+                r = runChild({ u"--child"_s, u"service"_s, u"--url"_s, url }, state, downloads);
                 peak.push_back(double(r.peakKiB) / 1024.0);
             }
             if (kind != Service && r.ok) {
@@ -286,12 +287,11 @@ void compare(const char *source, const QString &url, const QString &work, int ru
     const double bare = median(speed[Bare]);
     const double curlSynced = median(synced[Curl]);
     const double bareSynced = median(synced[Bare]);
-    std::printf("  medians: DownloadService %.0f MiB/s (fsync included), curl %.0f (%.0f with fsync), bare loop %.0f (%.0f with fsync) MiB/s\n", service,
-                curl, curlSynced, bare, bareSynced);
-    std::printf("  DownloadService / curl %.2f (target >= 1.00), / curl with fsync %.2f\n", service / std::max(1.0, curl),
-                service / std::max(1.0, curlSynced));
+    std::printf("  medians: DownloadService %.0f MiB/s (fsync included), curl %.0f (%.0f with fsync), bare loop %.0f (%.0f with fsync) MiB/s\n", service, curl,
+        curlSynced, bare, bareSynced);
+    std::printf("  DownloadService / curl %.2f (target >= 1.00), / curl with fsync %.2f\n", service / std::max(1.0, curl), service / std::max(1.0, curlSynced));
     std::printf("  DownloadService / bare loop %.2f (target >= 0.90), / bare loop with fsync %.2f\n", service / std::max(1.0, bare),
-                service / std::max(1.0, bareSynced));
+        service / std::max(1.0, bareSynced));
     std::printf("  service peak memory, median %.1f MiB%s\n\n", median(peak), allOk ? "" : "; SOME RUNS FAILED");
     std::fflush(stdout);
     clearFolder(downloads);
@@ -311,7 +311,7 @@ public:
     Nginx(const QString &dir, qint64 size)
         : m_dir(dir)
     {
-        const QString binary = QStandardPaths::findExecutable(u"nginx"_s, {u"/usr/sbin"_s, u"/usr/local/sbin"_s, u"/usr/bin"_s});
+        const QString binary = QStandardPaths::findExecutable(u"nginx"_s, { u"/usr/sbin"_s, u"/usr/local/sbin"_s, u"/usr/bin"_s });
         if (binary.isEmpty()) {
             std::printf("nginx: not installed (Debian package nginx-light); skipped\n\n");
             return;
@@ -343,7 +343,7 @@ public:
                        .arg(m_port)
                        .toUtf8());
         conf.close();
-        m_process.start(binary, {u"-p"_s, dir, u"-c"_s, dir + u"/nginx.conf"_s});
+        m_process.start(binary, { u"-p"_s, dir, u"-c"_s, dir + u"/nginx.conf"_s });
         m_process.waitForStarted();
         for (int attempt = 0; attempt < 50; ++attempt) {
             QTcpSocket socket;
@@ -355,7 +355,7 @@ public:
             QThread::msleep(100);
         }
         QProcess version;
-        version.start(u"dpkg-query"_s, {u"-W"_s, u"-f=${Package} ${Version}"_s, u"nginx-light"_s});
+        version.start(u"dpkg-query"_s, { u"-W"_s, u"-f=${Package} ${Version}"_s, u"nginx-light"_s });
         version.waitForFinished();
         std::printf("nginx: %s (%s)%s\n", qPrintable(binary), version.readAllStandardOutput().constData(), m_ready ? "" : " did not start");
     }
@@ -382,16 +382,16 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({u"child"_s, u"internal: run one measured download"_s, u"kind"_s});
-    parser.addOption({u"url"_s, u"internal"_s, u"url"_s});
-    parser.addOption({u"out"_s, u"internal"_s, u"path"_s});
-    parser.addOption({u"origin"_s, u"internal"_s, u"origin"_s});
-    parser.addOption({u"size"_s, u"internal"_s, u"bytes"_s});
-    parser.addOption({u"write-delay-us"_s, u"internal: microseconds per MiB written"_s, u"us"_s, u"0"_s});
-    parser.addOption({u"unbounded"_s, u"internal: leave the reply's read buffer unbounded"_s});
-    parser.addOption({u"mib"_s, u"size of the large file in MiB"_s, u"mib"_s, u"1024"_s});
-    parser.addOption({u"no-nginx"_s, u"skip the nginx source"_s});
-    parser.addOption({u"runs"_s, u"rounds of each throughput comparison"_s, u"n"_s, u"3"_s});
+    parser.addOption({ u"child"_s, u"internal: run one measured download"_s, u"kind"_s });
+    parser.addOption({ u"url"_s, u"internal"_s, u"url"_s });
+    parser.addOption({ u"out"_s, u"internal"_s, u"path"_s });
+    parser.addOption({ u"origin"_s, u"internal"_s, u"origin"_s });
+    parser.addOption({ u"size"_s, u"internal"_s, u"bytes"_s });
+    parser.addOption({ u"write-delay-us"_s, u"internal: microseconds per MiB written"_s, u"us"_s, u"0"_s });
+    parser.addOption({ u"unbounded"_s, u"internal: leave the reply's read buffer unbounded"_s });
+    parser.addOption({ u"mib"_s, u"size of the large file in MiB"_s, u"mib"_s, u"1024"_s });
+    parser.addOption({ u"no-nginx"_s, u"skip the nginx source"_s });
+    parser.addOption({ u"runs"_s, u"rounds of each throughput comparison"_s, u"n"_s, u"3"_s });
     parser.process(app);
 
     const qint64 delay = parser.value(u"write-delay-us"_s).toLongLong();
@@ -413,7 +413,7 @@ int main(int argc, char *argv[])
     const int runs = std::max(1, parser.value(u"runs"_s).toInt());
     // Benchmarks write where tests do: a temporary folder on the machine's disk.
     QTemporaryDir work(QDir::tempPath() + u"/bench_download-XXXXXX"_s);
-    LocalService service(LocalService::Options{});
+    LocalService service(LocalService::Options {});
     if (service.start() < 0) {
         std::fprintf(stderr, "local service did not start\n");
         return 1;
@@ -433,7 +433,8 @@ int main(int argc, char *argv[])
     const QString state = work.path() + u"/mem/state"_s;
     const QString downloads = work.path() + u"/mem/downloads"_s;
     std::printf("peak memory of DownloadService (VmHWM of its process)\n");
-    struct MemoryCase {
+    struct MemoryCase
+    {
         const char *what;
         qint64 size;
         qint64 delayUs;
@@ -442,30 +443,30 @@ int main(int argc, char *argv[])
     };
     // 10 ms per MiB written: a disk of about 100 MiB/s, slower than the loopback network.
     const MemoryCase cases[] = {
-        {"service, 100 MiB", 100 * MiB, 0, false, true},
-        {"service, large file", large, 0, false, true},
-        {"service, large file, slow writer", large, 10'000, false, true},
-        {"bare loop, large file, slow writer, unbounded", large, 10'000, true, false},
+        { "service, 100 MiB", 100 * MiB, 0, false, true },
+        { "service, large file", large, 0, false, true },
+        { "service, large file, slow writer", large, 10'000, false, true },
+        { "bare loop, large file, slow writer, unbounded", large, 10'000, true, false },
     };
     for (const MemoryCase &c : cases) {
         clearFolder(state);
         clearFolder(downloads);
         const QString url = origin + u"/files/installers/m.exe?size=%1"_s.arg(c.size);
-        const QStringList args = c.bare ? QStringList{u"--child"_s, u"bare"_s, u"--url"_s, url, u"--out"_s, downloads + u"/m.bin"_s, u"--write-delay-us"_s,
-                                                      QString::number(c.delayUs), u"--unbounded"_s}
-                                        : QStringList{u"--child"_s, u"service"_s, u"--url"_s, url, u"--write-delay-us"_s, QString::number(c.delayUs)};
+        const QStringList args = c.bare ? QStringList { u"--child"_s, u"bare"_s, u"--url"_s, url, u"--out"_s, downloads + u"/m.bin"_s, u"--write-delay-us"_s,
+            QString::number(c.delayUs), u"--unbounded"_s }
+                                        : QStringList { u"--child"_s, u"service"_s, u"--url"_s, url, u"--write-delay-us"_s, QString::number(c.delayUs) };
         const Result r = runChild(args, state, downloads);
         std::printf("  %-46s %7.1f MiB peak  (%lld MiB in %lld ms) %s\n", c.what, double(r.peakKiB) / 1024.0, static_cast<long long>(r.bytes / MiB),
-                    static_cast<long long>(r.ms), r.ok ? "ok" : "FAILED");
+            static_cast<long long>(r.ms), r.ok ? "ok" : "FAILED");
         std::fflush(stdout);
     }
     clearFolder(downloads);
 
     std::printf("\nten simultaneous downloads of 50 MiB through DownloadService\n");
     clearFolder(state);
-    const Result ten = runChild({u"--child"_s, u"ten"_s, u"--origin"_s, origin, u"--size"_s, QString::number(50 * MiB)}, state, downloads);
-    std::printf("  %s in %lld ms, %.1f MiB peak: %s\n", ten.ok ? "all finished" : "NOT ALL FINISHED", static_cast<long long>(ten.ms), double(ten.peakKiB) / 1024.0,
-                qPrintable(ten.note));
+    const Result ten = runChild({ u"--child"_s, u"ten"_s, u"--origin"_s, origin, u"--size"_s, QString::number(50 * MiB) }, state, downloads);
+    std::printf("  %s in %lld ms, %.1f MiB peak: %s\n", ten.ok ? "all finished" : "NOT ALL FINISHED", static_cast<long long>(ten.ms),
+        double(ten.peakKiB) / 1024.0, qPrintable(ten.note));
     clearFolder(downloads);
     service.stop();
     return 0;

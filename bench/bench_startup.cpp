@@ -22,7 +22,7 @@ namespace
 {
 long peakKiB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -65,7 +65,8 @@ int runChild(const QString &mode, int argc, char **argv)
     return QGuiApplication::exec();
 }
 
-struct Sample {
+struct Sample
+{
     double ms;
     long kib;
 };
@@ -78,7 +79,7 @@ Sample measure(const QString &self, const QString &mode, const QString &stateDir
     child.setProcessEnvironment(env);
     QElapsedTimer timer;
     timer.start();
-    child.start(self, {u"--child"_s, mode});
+    child.start(self, { u"--child"_s, mode });
     QByteArray out;
     while (!out.contains('\n') && child.waitForReadyRead(30000)) {
         out += child.readAllStandardOutput();
@@ -87,7 +88,7 @@ Sample measure(const QString &self, const QString &mode, const QString &stateDir
     child.waitForFinished(30000);
     const qsizetype at = out.indexOf("FIRST_FRAME ");
     const long kib = at >= 0 ? out.mid(at + 12).trimmed().split('\n').value(0).toLong() : -1;
-    return {ms, kib};
+    return { ms, kib };
 }
 
 double median(std::vector<double> v)
@@ -122,7 +123,7 @@ int main(int argc, char *argv[])
     }
     const double aMs = median(appMs), fMs = median(floorMs), aMiB = median(appKiB) / 1024, fMiB = median(floorKiB) / 1024;
     std::printf("start-up to first frame (median of %d): program %.0f ms, empty window %.0f ms, ratio %.2f (target <= 1.30)\n", runs, aMs, fMs, aMs / fMs);
-    std::printf("peak memory at first frame (median of %d): program %.1f MiB, empty window %.1f MiB, ratio %.2f (target <= 1.30)\n", runs, aMiB, fMiB,
-                aMiB / fMiB);
+    std::printf(
+        "peak memory at first frame (median of %d): program %.1f MiB, empty window %.1f MiB, ratio %.2f (target <= 1.30)\n", runs, aMiB, fMiB, aMiB / fMiB);
     return 0;
 }

@@ -38,7 +38,7 @@ void gameAnswers(const ApiResponse &response)
     if (const std::optional<Game> game = GameAnswers::game(response)) {
         (void)game->toJsonText();
     }
-    for (const GameAnswers::AccessTexts &texts : {GameAnswers::downloadTexts(), GameAnswers::playTexts()}) {
+    for (const GameAnswers::AccessTexts &texts : { GameAnswers::downloadTexts(), GameAnswers::playTexts() }) {
         const QVariantMap result = GameAnswers::access(response, texts);
         checkResultMap(result, response.body);
         if (!result.value(u"success"_s).toBool()) {
@@ -59,14 +59,12 @@ void authAnswers(const ApiResponse &response)
     checkResultMap(login.result, response.body);
     if (login.succeeded()) {
         fuzzCheck(AuthAnswers::isSendableToken(login.token), "a stored token can be sent back", response.body);
-        fuzzCheck(User::fromJson(login.user, User::fractionKeys(response.body, u"user"_s)).has_value(), "a stored account reads",
-                  response.body);
+        fuzzCheck(User::fromJson(login.user, User::fractionKeys(response.body, u"user"_s)).has_value(), "a stored account reads", response.body);
     } else {
         fuzzCheck(login.token.isEmpty() && login.user.isEmpty(), "a refused sign-in stores nothing", response.body);
     }
     if (login.recoveryToken) {
-        fuzzCheck(!login.recoveryToken->isEmpty() && AuthAnswers::isSendableToken(*login.recoveryToken),
-                  "a recovery token can be sent back", response.body);
+        fuzzCheck(!login.recoveryToken->isEmpty() && AuthAnswers::isSendableToken(*login.recoveryToken), "a recovery token can be sent back", response.body);
     }
 
     const AuthAnswers::CurrentUser current = AuthAnswers::currentUser(response);
@@ -119,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0) {
         return 0;
     }
-    static constexpr int statuses[] = {200, 200, 200, 401, 403, 400, 404, 500};
+    static constexpr int statuses[] = { 200, 200, 200, 401, 403, 400, 404, 500 };
     const int status = statuses[data[0] % std::size(statuses)];
     const ApiResponse response = ApiResponse::fromAnswer(status, fuzzInput(data + 1, size - 1));
     fuzzCheck(response.status == status && !response.networkError, "an answer that arrived is no network error", response.body);

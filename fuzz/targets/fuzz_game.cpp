@@ -12,13 +12,13 @@ namespace
 void exercise(const Game &game)
 {
     const QByteArray written = game.toJsonText();
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument again = QJsonDocument::fromJson(written, &error);
     fuzzCheck(error.error == QJsonParseError::NoError && again.isObject(), "toJsonText() writes a JSON object", written);
     // Compared as written text: a large whole-number rating is written as its shortest digits,
     // which the JSON model reads back as an integer rather than as the same double.
     fuzzCheck(QJsonDocument(again.object()).toJson(QJsonDocument::Compact) == QJsonDocument(game.toJson()).toJson(QJsonDocument::Compact),
-              "toJsonText() and toJson() agree", written);
+        "toJsonText() and toJson() agree", written);
     const std::optional<Game> reread = Game::fromJson(again.object());
     fuzzCheck(reread.has_value(), "a written record reads again", written);
     fuzzCheck(*reread == game, "a written record reads back unchanged", written);

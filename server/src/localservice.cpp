@@ -13,7 +13,8 @@
 #include <sys/socket.h>
 #endif
 
-namespace {
+namespace
+{
 
 // cpp-httplib listens with a backlog of 5; a burst of a few hundred clients connecting at once
 // would have most SYNs dropped and retried seconds later. The listening socket is only reachable
@@ -58,7 +59,8 @@ std::string originFor(const LocalService::Options &options, bool tls, int port)
 
 } // namespace
 
-struct LocalService::Impl {
+struct LocalService::Impl
+{
     Options options;
     std::unique_ptr<ServerContext> ctx;
     std::unique_ptr<httplib::Server> server;
@@ -109,7 +111,9 @@ int LocalService::start()
     ServerContext &ctx = *d->ctx;
 
     const auto threads = std::size_t(std::max(1, d->options.workerThreads));
-    server.new_task_queue = [threads] { return new ServerThreadPool(threads); };
+    server.new_task_queue = [threads] {
+        return new ServerThreadPool(threads);
+    };
     server.set_read_timeout(30);
     server.set_write_timeout(30);
     server.set_keep_alive_timeout(5);

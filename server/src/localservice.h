@@ -15,7 +15,8 @@
 class LocalService
 {
 public:
-    struct Options {
+    struct Options
+    {
         std::string host = "127.0.0.1";
         int port = 0; // 0: pick a free port
         // SQLite file; empty keeps the data in memory, private to this instance.

@@ -6,7 +6,8 @@
 #include <pthread.h>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string env(const char *name, const std::string &fallback = {})
 {

@@ -12,7 +12,8 @@
 using serverjson::Value;
 using namespace serverhttp;
 
-namespace {
+namespace
+{
 
 constexpr std::int64_t codeLifetimeMs = 5 * 60 * 1000;
 constexpr std::int64_t codeIntervalMs = 60 * 1000;
@@ -26,7 +27,9 @@ bool isMobileNumber(const std::string &phone)
     if (phone.size() != 11 || phone[0] != '1' || phone[1] < '3' || phone[1] > '9') {
         return false;
     }
-    return std::all_of(phone.begin(), phone.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return std::all_of(phone.begin(), phone.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
 }
 
 std::string maskPhone(const std::string &phone)
@@ -415,8 +418,7 @@ void verifyRealName(ServerContext &ctx, const httplib::Request &req, httplib::Re
     std::snprintf(birthday, sizeof birthday, "%04d-%02d-%02d", birth->year, birth->month, birth->day);
     const std::int64_t now = ctx.nowMs();
     // Only the masked forms are kept; the full number goes no further than this function.
-    ctx.db
-        .prepare("UPDATE users SET real_name = ?, id_number = ?, birthday = ?, real_name_verified_at = ?, updated_at = ? WHERE id = ?")
+    ctx.db.prepare("UPDATE users SET real_name = ?, id_number = ?, birthday = ?, real_name_verified_at = ?, updated_at = ? WHERE id = ?")
         .bind(1, serveridentity::maskName(name))
         .bind(2, serveridentity::maskIdNumber(id))
         .bind(3, std::string(birthday))
@@ -563,8 +565,12 @@ void registerAccountRoutes(httplib::Server &server, ServerContext &ctx)
 {
     using Req = const httplib::Request &;
     using Res = httplib::Response &;
-    server.Post("/api/v1/auth/send-code", [&ctx](Req req, Res res) { sendCode(ctx, req, res); });
-    server.Post("/api/v1/auth/phone-login", [&ctx](Req req, Res res) { phoneLogin(ctx, req, res); });
+    server.Post("/api/v1/auth/send-code", [&ctx](Req req, Res res) {
+        sendCode(ctx, req, res);
+    });
+    server.Post("/api/v1/auth/phone-login", [&ctx](Req req, Res res) {
+        phoneLogin(ctx, req, res);
+    });
     server.Get("/api/v1/auth/me", [&ctx](Req req, Res res) {
         auto lock = ctx.db.lock();
         const auto userId = requireSession(ctx, req, res);
@@ -576,14 +582,30 @@ void registerAccountRoutes(httplib::Server &server, ServerContext &ctx)
         answer.set("success", true).set("user", user).set("data", user);
         sendJson(res, 200, answer);
     });
-    server.Post("/api/v1/users/me/recover", [&ctx](Req req, Res res) { recoverAccount(ctx, req, res); });
-    server.Post("/api/v1/users/me/delete", [&ctx](Req req, Res res) { requestDeletion(ctx, req, res); });
-    server.Put("/api/v1/users/me/avatar", [&ctx](Req req, Res res) { uploadAvatar(ctx, req, res); });
-    server.Post("/api/v1/realname/verify", [&ctx](Req req, Res res) { verifyRealName(ctx, req, res); });
-    server.Get("/api/v1/invite/my", [&ctx](Req req, Res res) { myInvitations(ctx, req, res); });
-    server.Get("/api/v1/invite/stats", [&ctx](Req req, Res res) { inviteStats(ctx, req, res); });
-    server.Post("/api/v1/invite/create", [&ctx](Req req, Res res) { createInvitation(ctx, req, res); });
-    server.Post("/api/v1/feedback", [&ctx](Req req, Res res) { submitFeedback(ctx, req, res); });
+    server.Post("/api/v1/users/me/recover", [&ctx](Req req, Res res) {
+        recoverAccount(ctx, req, res);
+    });
+    server.Post("/api/v1/users/me/delete", [&ctx](Req req, Res res) {
+        requestDeletion(ctx, req, res);
+    });
+    server.Put("/api/v1/users/me/avatar", [&ctx](Req req, Res res) {
+        uploadAvatar(ctx, req, res);
+    });
+    server.Post("/api/v1/realname/verify", [&ctx](Req req, Res res) {
+        verifyRealName(ctx, req, res);
+    });
+    server.Get("/api/v1/invite/my", [&ctx](Req req, Res res) {
+        myInvitations(ctx, req, res);
+    });
+    server.Get("/api/v1/invite/stats", [&ctx](Req req, Res res) {
+        inviteStats(ctx, req, res);
+    });
+    server.Post("/api/v1/invite/create", [&ctx](Req req, Res res) {
+        createInvitation(ctx, req, res);
+    });
+    server.Post("/api/v1/feedback", [&ctx](Req req, Res res) {
+        submitFeedback(ctx, req, res);
+    });
 
     server.Get(R"(/uploads/avatars/(\d+)\.(jpg|png|webp))", [&ctx](Req req, Res res) {
         std::int64_t id = 0;
@@ -608,7 +630,7 @@ void registerAccountRoutes(httplib::Server &server, ServerContext &ctx)
                         "<title>邀请你加入Lumora游戏平台</title><body style=\"background:#0D1421;color:#fff;font-family:sans-serif;text-align:center;"
                         "padding:48px\"><h1>🎮 邀请你加入Lumora游戏平台！</h1><p>注册即可获得一年VIP会员，畅享所有游戏！</p>"
                         "<p>邀请码：<b style=\"color:#00CEC9;font-size:28px\">"
-                            + code + "</b></p></body></html>",
-                        "text/html; charset=utf-8");
+                + code + "</b></p></body></html>",
+            "text/html; charset=utf-8");
     });
 }

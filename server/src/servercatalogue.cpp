@@ -11,11 +11,12 @@
 using serverjson::Value;
 using namespace serverhttp;
 
-namespace {
+namespace
+{
 
-constexpr const char *gameColumns =
-    "id, name, description, category, image_url, icon_url, screenshots, rating, downloads, size, version, developer, release_date, is_featured, "
-    "tags, package_name, download_url, download_urls, status, created_at, updated_at, is_online_game, online_game_url";
+constexpr const char *gameColumns
+    = "id, name, description, category, image_url, icon_url, screenshots, rating, downloads, size, version, developer, release_date, is_featured, "
+      "tags, package_name, download_url, download_urls, status, created_at, updated_at, is_online_game, online_game_url";
 
 Value gameFromRow(const ServerContext &ctx, const ServerDatabase::Statement &st)
 {
@@ -172,9 +173,17 @@ const char *categoryColour(std::string category)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     }
     static const std::pair<const char *, const char *> colours[] = {
-        { "action", "#F44336" }, { "adventure", "#4CAF50" }, { "puzzle", "#9C27B0" }, { "strategy", "#3F51B5" },
-        { "racing", "#FF9800" }, { "sports", "#2196F3" },    { "casual", "#E91E63" }, { "rpg", "#009688" },
-        { "shooter", "#FF5722" }, { "simulation", "#795548" }, { "legend", "#FFC107" },
+        { "action", "#F44336" },
+        { "adventure", "#4CAF50" },
+        { "puzzle", "#9C27B0" },
+        { "strategy", "#3F51B5" },
+        { "racing", "#FF9800" },
+        { "sports", "#2196F3" },
+        { "casual", "#E91E63" },
+        { "rpg", "#009688" },
+        { "shooter", "#FF5722" },
+        { "simulation", "#795548" },
+        { "legend", "#FFC107" },
     };
     for (const auto &[code, colour] : colours) {
         if (category == code) {
@@ -218,13 +227,11 @@ std::string gameSvg(const std::string &name, const std::string &category, const 
     }
     svg << R"(<path d="M0 )" << h * 3 / 4 << " Q " << w / 3 << ' ' << h * 3 / 5 - shot * 20 << ' ' << w / 2 << ' ' << h * 3 / 4 << " T " << w << ' '
         << h * 3 / 4 << " V " << h << " H 0 Z\" fill=\"#0D1421\" fill-opacity=\"0.55\"/>";
-    svg << R"(<text x=")" << w / 2 << R"(" y=")" << h / 2
-        << R"(" font-family="Noto Sans CJK SC, sans-serif" font-size=")" << h / 8 << R"(" font-weight="700" fill="#FFFFFF" text-anchor="middle">)" << title
-        << "</text>";
+    svg << R"(<text x=")" << w / 2 << R"(" y=")" << h / 2 << R"(" font-family="Noto Sans CJK SC, sans-serif" font-size=")" << h / 8
+        << R"(" font-weight="700" fill="#FFFFFF" text-anchor="middle">)" << title << "</text>";
     if (kind == "shot") {
-        svg << R"(<text x=")" << w / 2 << R"(" y=")" << h / 2 + h / 10
-            << R"(" font-family="Noto Sans CJK SC, sans-serif" font-size=")" << h / 20 << R"(" fill="#FFFFFF" fill-opacity="0.8" text-anchor="middle">游戏截图 )"
-            << shot << "</text>";
+        svg << R"(<text x=")" << w / 2 << R"(" y=")" << h / 2 + h / 10 << R"(" font-family="Noto Sans CJK SC, sans-serif" font-size=")" << h / 20
+            << R"(" fill="#FFFFFF" fill-opacity="0.8" text-anchor="middle">游戏截图 )" << shot << "</text>";
     }
     svg << "</svg>";
     return svg.str();
@@ -255,8 +262,8 @@ void registerCatalogueRoutes(httplib::Server &server, ServerContext &ctx)
         auto lock = ctx.db.lock();
         // The Chinese spellings of the legend category count as that category.
         auto st = ctx.db.prepare(std::string("SELECT ") + gameColumns
-                                 + " FROM games WHERE status = 'active' AND (lower(category) = lower(?1) OR (lower(?1) = 'legend' AND category IN "
-                                   "('传奇', '传奇游戏'))) ORDER BY id");
+            + " FROM games WHERE status = 'active' AND (lower(category) = lower(?1) OR (lower(?1) = 'legend' AND category IN "
+              "('传奇', '传奇游戏'))) ORDER BY id");
         st.bind(1, std::string(req.matches[1]));
         sendGameList(ctx, res, st);
     });
@@ -268,9 +275,9 @@ void registerCatalogueRoutes(httplib::Server &server, ServerContext &ctx)
         }
         auto lock = ctx.db.lock();
         auto st = ctx.db.prepare(std::string("SELECT ") + gameColumns
-                                 + " FROM games WHERE status = 'active' AND (instr(lower(name), lower(?1)) OR instr(lower(description), lower(?1)) "
-                                   "OR instr(lower(developer), lower(?1)) OR EXISTS (SELECT 1 FROM json_each(games.tags) WHERE "
-                                   "instr(lower(json_each.value), lower(?1)))) ORDER BY id");
+            + " FROM games WHERE status = 'active' AND (instr(lower(name), lower(?1)) OR instr(lower(description), lower(?1)) "
+              "OR instr(lower(developer), lower(?1)) OR EXISTS (SELECT 1 FROM json_each(games.tags) WHERE "
+              "instr(lower(json_each.value), lower(?1)))) ORDER BY id");
         st.bind(1, req.get_param_value("q"));
         sendGameList(ctx, res, st);
     });
@@ -289,8 +296,12 @@ void registerCatalogueRoutes(httplib::Server &server, ServerContext &ctx)
         sendJson(res, 200, body);
     });
 
-    server.Post(R"(/api/v1/games/(\d+)/download)", [&ctx](const httplib::Request &req, httplib::Response &res) { handleGameAccess(ctx, req, res, false); });
-    server.Post(R"(/api/v1/games/(\d+)/play)", [&ctx](const httplib::Request &req, httplib::Response &res) { handleGameAccess(ctx, req, res, true); });
+    server.Post(R"(/api/v1/games/(\d+)/download)", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        handleGameAccess(ctx, req, res, false);
+    });
+    server.Post(R"(/api/v1/games/(\d+)/play)", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        handleGameAccess(ctx, req, res, true);
+    });
 
     server.Get(R"(/images/games/(\d+)/(cover|icon|shot-(\d+))\.svg)", [&ctx](const httplib::Request &req, httplib::Response &res) {
         std::string name;
@@ -323,8 +334,8 @@ void registerCatalogueRoutes(httplib::Server &server, ServerContext &ctx)
     });
 
     server.Get("/", [&ctx](const httplib::Request &, httplib::Response &res) {
-        res.set_content("<!doctype html><meta charset=\"utf-8\"><title>Lumora本地服务</title><h1>Lumora本地服务</h1><p>API: <code>" + ctx.origin
-                            + "/api/v1</code></p>",
-                        "text/html; charset=utf-8");
+        res.set_content(
+            "<!doctype html><meta charset=\"utf-8\"><title>Lumora本地服务</title><h1>Lumora本地服务</h1><p>API: <code>" + ctx.origin + "/api/v1</code></p>",
+            "text/html; charset=utf-8");
     });
 }

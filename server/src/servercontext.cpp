@@ -50,7 +50,8 @@ std::string ServerContext::absolute(const std::string &url) const
     return url;
 }
 
-namespace serverhttp {
+namespace serverhttp
+{
 
 void sendJson(httplib::Response &res, int status, const Value &body)
 {
@@ -98,8 +99,8 @@ std::string isoTime(std::int64_t ms)
     std::tm utc {};
     gmtime_r(&seconds, &utc);
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
-                  utc.tm_sec, millis);
+    std::snprintf(
+        buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
     return buf;
 }
 
@@ -126,7 +127,8 @@ std::optional<std::int64_t> parseIsoTime(const std::string &text)
 
 } // namespace serverhttp
 
-namespace serverauth {
+namespace serverauth
+{
 
 std::string issueToken(ServerContext &ctx, std::int64_t userId, TokenKind kind)
 {
@@ -168,7 +170,9 @@ Value userJson(ServerContext &ctx, std::int64_t userId)
     if (!st.step()) {
         return Value();
     }
-    auto time = [&](int column) { return st.isNull(column) ? Value() : Value(serverhttp::isoTime(st.integer(column))); };
+    auto time = [&](int column) {
+        return st.isNull(column) ? Value() : Value(serverhttp::isoTime(st.integer(column)));
+    };
     Value birthday;
     bool adult = false;
     if (const auto b = st.optionalText(9)) {

@@ -10,7 +10,8 @@
 #include <optional>
 #include <string>
 
-namespace httplib {
+namespace httplib
+{
 class Server;
 struct Request;
 struct Response;
@@ -18,7 +19,8 @@ struct Response;
 
 // What every group of routes shares: the settings, the database, the clock and the origin that
 // server-relative URLs are completed with.
-struct ServerContext {
+struct ServerContext
+{
     explicit ServerContext(LocalService::Options opts);
 
     LocalService::Options options;
@@ -36,7 +38,8 @@ struct ServerContext {
 };
 
 // Answer helpers.
-namespace serverhttp {
+namespace serverhttp
+{
 
 void sendJson(httplib::Response &res, int status, const serverjson::Value &body);
 // {"success":false,"error":error[,"message":message][,"code":code]}
@@ -54,7 +57,8 @@ std::optional<std::int64_t> parseIsoTime(const std::string &text);
 } // namespace serverhttp
 
 // Sign-in state shared by the account and catalogue routes.
-namespace serverauth {
+namespace serverauth
+{
 
 enum class TokenKind { Session, Recovery };
 

@@ -5,9 +5,11 @@
 #include <stdexcept>
 #include <vector>
 
-namespace servercrypto {
+namespace servercrypto
+{
 
-namespace {
+namespace
+{
 
 std::vector<unsigned char> randomBytes(std::size_t n)
 {

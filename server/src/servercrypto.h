@@ -5,7 +5,8 @@
 #include <string_view>
 
 // Randomness and digests for tokens and codes, all from OpenSSL's CSPRNG.
-namespace servercrypto {
+namespace servercrypto
+{
 
 // Hex text of `bytes` random bytes (a 32-byte session token is 64 hex characters).
 std::string randomHex(std::size_t bytes);

@@ -3,7 +3,8 @@
 #include <sqlite3.h>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 [[noreturn]] void fail(sqlite3 *db, const char *what)
 {

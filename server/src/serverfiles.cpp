@@ -12,7 +12,8 @@
 // generated: byte i is (i * 131 + 7) & 0xFF, so a test can check any range without a copy, and a
 // body of gigabytes costs no memory.
 
-namespace {
+namespace
+{
 
 constexpr std::size_t chunkSize = 64 * 1024;
 constexpr std::uint64_t defaultSize = 1024 * 1024;
@@ -144,18 +145,17 @@ void registerFileRoutes(httplib::Server &server, ServerContext &ctx)
         }
         const std::size_t limit = std::size_t(std::min(*after, *size));
         res.set_content_provider(std::size_t(*size), "application/octet-stream",
-                                 [&ctx, limit, localPort = req.local_port, remotePort = req.remote_port](std::size_t offset, std::size_t length,
-                                                                                                          httplib::DataSink &sink) {
-                                     if (offset < limit) {
-                                         return !ctx.stopping && writeGenerated(sink, offset, std::min(length, limit - offset));
-                                     }
-                                     const int fd = serversockets::findConnection(localPort, remotePort);
-                                     const auto deadline = std::chrono::steady_clock::now() + stallLimit;
-                                     while (!ctx.stopping && std::chrono::steady_clock::now() < deadline && !(fd >= 0 && serversockets::peerClosed(fd))) {
-                                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                                     }
-                                     return false;
-                                 });
+            [&ctx, limit, localPort = req.local_port, remotePort = req.remote_port](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                if (offset < limit) {
+                    return !ctx.stopping && writeGenerated(sink, offset, std::min(length, limit - offset));
+                }
+                const int fd = serversockets::findConnection(localPort, remotePort);
+                const auto deadline = std::chrono::steady_clock::now() + stallLimit;
+                while (!ctx.stopping && std::chrono::steady_clock::now() < deadline && !(fd >= 0 && serversockets::peerClosed(fd))) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                return false;
+            });
     });
 
     // Announces `size` bytes, sends `after` of them, then drops the connection.
@@ -167,12 +167,12 @@ void registerFileRoutes(httplib::Server &server, ServerContext &ctx)
             return;
         }
         const std::size_t limit = std::size_t(std::min(*after, *size));
-        res.set_content_provider(std::size_t(*size), "application/octet-stream",
-                                 [&ctx, limit](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                                     if (offset >= limit || ctx.stopping) {
-                                         return false;
-                                     }
-                                     return writeGenerated(sink, offset, std::min(length, limit - offset));
-                                 });
+        res.set_content_provider(
+            std::size_t(*size), "application/octet-stream", [&ctx, limit](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                if (offset >= limit || ctx.stopping) {
+                    return false;
+                }
+                return writeGenerated(sink, offset, std::min(length, limit - offset));
+            });
     });
 }

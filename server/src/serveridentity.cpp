@@ -2,9 +2,11 @@
 
 #include <vector>
 
-namespace serveridentity {
+namespace serveridentity
+{
 
-namespace {
+namespace
+{
 
 bool isLeapYear(int y)
 {

@@ -5,9 +5,11 @@
 #include <string_view>
 
 // Rules of the mainland resident identity number and the masked forms the service keeps.
-namespace serveridentity {
+namespace serveridentity
+{
 
-struct Date {
+struct Date
+{
     int year = 0;
     int month = 0;
     int day = 0;

@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cmath>
 
-namespace serverjson {
+namespace serverjson
+{
 
-namespace {
+namespace
+{
 
 const Value &nullValue()
 {
@@ -42,7 +44,9 @@ void appendUtf8(std::string &out, std::uint32_t cp)
 std::size_t utf8SequenceLength(std::string_view s, std::size_t i)
 {
     const auto c = static_cast<unsigned char>(s[i]);
-    auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
+    auto cont = [&](std::size_t k) {
+        return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    };
     if (c < 0x80) {
         return 1;
     }

@@ -10,7 +10,8 @@
 
 // A small JSON value for the local service: request bodies are read with a depth limit and
 // strict UTF-8, answers are written in the order keys were set.
-namespace serverjson {
+namespace serverjson
+{
 
 class Value;
 using Array = std::vector<Value>;

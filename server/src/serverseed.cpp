@@ -8,7 +8,8 @@
 
 using serverjson::Value;
 
-namespace {
+namespace
+{
 
 Value readJsonFile(const std::string &path)
 {
@@ -87,7 +88,8 @@ void seedGames(ServerContext &ctx, const std::string &path)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // Test accounts: the identity numbers in the file are made-up test numbers, and even they are
 // kept only in masked form, as for every real account.
@@ -159,8 +161,7 @@ void seedUsers(ServerContext &ctx, const std::string &path)
         const std::int64_t total = completed + inv["pending"].toInt();
         for (std::int64_t i = 0; i < total; ++i) {
             const bool done = i < completed;
-            ctx.db
-                .prepare("INSERT INTO invitations (inviter_id, code, created_at, completed_at, invitee_phone, vip_days) VALUES (?, ?, ?, ?, ?, ?)")
+            ctx.db.prepare("INSERT INTO invitations (inviter_id, code, created_at, completed_at, invitee_phone, vip_days) VALUES (?, ?, ?, ?, ?, ?)")
                 .bind(1, userId)
                 .bind(2, servercrypto::randomCode(8))
                 .bind(3, now - (40 - i) * day)

@@ -1,20 +1,22 @@
 #include "serversockets.h"
 
 #ifdef __linux__
+#include <cstdlib>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cstdlib>
 #endif
 
-namespace serversockets {
+namespace serversockets
+{
 
 #ifdef __linux__
 
-namespace {
+namespace
+{
 
 int portOf(const sockaddr_storage &addr)
 {
@@ -42,7 +44,9 @@ void forEachConnection(int localPort, F f)
         if (end == entry->d_name || *end != '\0' || fd == own) {
             continue;
         }
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) {
             continue;
         }
@@ -66,7 +70,9 @@ void forEachConnection(int localPort, F f)
 std::vector<int> acceptedConnections(int localPort)
 {
     std::vector<int> fds;
-    forEachConnection(localPort, [&](int fd, int) { fds.push_back(fd); });
+    forEachConnection(localPort, [&](int fd, int) {
+        fds.push_back(fd);
+    });
     return fds;
 }
 

@@ -5,7 +5,8 @@
 // cpp-httplib hands route handlers no socket, yet two things need one: a stalled body must
 // notice when its client goes away, and stop() must not wait for idle keep-alive connections to
 // time out. Both find the accepted connection among the process's sockets by its ports.
-namespace serversockets {
+namespace serversockets
+{
 
 // Connected sockets whose local port is `localPort` (the connections the service accepted).
 std::vector<int> acceptedConnections(int localPort);

@@ -17,7 +17,9 @@ void ServerThreadPool::enqueue(std::function<void()> fn)
         m_jobs.push_back(std::move(fn));
         // Jobs beyond the limit wait in the queue until a worker is free.
         if (m_idle < m_jobs.size() && m_threads.size() < m_max) {
-            m_threads.emplace_back([this] { work(); });
+            m_threads.emplace_back([this] {
+                work();
+            });
         }
     }
     m_wake.notify_one();
@@ -45,7 +47,9 @@ void ServerThreadPool::work()
         {
             std::unique_lock lock(m_mutex);
             ++m_idle;
-            m_wake.wait(lock, [this] { return m_shutdown || !m_jobs.empty(); });
+            m_wake.wait(lock, [this] {
+                return m_shutdown || !m_jobs.empty();
+            });
             --m_idle;
             if (m_jobs.empty()) {
                 return; // shut down with nothing left to do

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
+namespace
+{
 
 using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using Cert = std::unique_ptr<X509, decltype(&X509_free)>;

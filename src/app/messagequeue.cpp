@@ -53,12 +53,12 @@ void MessageQueue::post(Message message)
 
 void MessageQueue::post(const QString &text, Kind kind, int durationMs)
 {
-    post(Message{text, colorFor(kind), durationMs, {}, {}, false});
+    post(Message { text, colorFor(kind), durationMs, {}, {}, false });
 }
 
 void MessageQueue::postText(const QString &text, const QColor &color, int durationMs)
 {
-    post(Message{text, color, durationMs, {}, {}, false});
+    post(Message { text, color, durationMs, {}, {}, false });
 }
 
 void MessageQueue::showNext()

@@ -34,7 +34,8 @@ public:
     };
     Q_ENUM(Kind)
 
-    struct Message {
+    struct Message
+    {
         QString text;
         QColor color;
         int durationMs = 4000;

@@ -38,9 +38,7 @@ QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QVariantMap &i
 {
     engine.addImportPath(u"qrc:/qt/qml"_s);
     QObject::connect(
-        &engine,
-        &QQmlApplicationEngine::objectCreationFailed,
-        QCoreApplication::instance(),
+        &engine, &QQmlApplicationEngine::objectCreationFailed, QCoreApplication::instance(),
         [] {
             QCoreApplication::exit(1);
         },

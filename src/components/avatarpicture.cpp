@@ -147,7 +147,9 @@ void AvatarPicture::fetch()
         }
         setProgress(total > 0 ? qreal(received) / qreal(total) : -1);
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        finish(reply);
+    });
 }
 
 void AvatarPicture::finish(QNetworkReply *reply)

@@ -96,7 +96,7 @@ double GameCardController::starFraction(double rating)
 
 void GameCardController::openDetail()
 {
-    Navigation::instance()->push(u"GameDetailPage"_s, {{u"game"_s, QVariant::fromValue(m_game)}, {u"gameId"_s, m_game.id}});
+    Navigation::instance()->push(u"GameDetailPage"_s, { { u"game"_s, QVariant::fromValue(m_game) }, { u"gameId"_s, m_game.id } });
 }
 
 void GameCardController::triggerAction()

@@ -127,19 +127,21 @@ bool requiredString(const QJsonObject &object, const QString &key, QString &out)
 
 QJsonObject DownloadItem::toJson() const
 {
-    auto optional = [](const std::optional<QString> &text) { return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null); };
-    return QJsonObject{
-        {u"id"_s, id},
-        {u"name"_s, name},
-        {u"size"_s, size},
-        {u"progress"_s, progress},
-        {u"speed"_s, speed},
-        {u"icon"_s, icon},
-        {u"status"_s, static_cast<int>(status)},
-        {u"completedTime"_s, completedTime ? QJsonValue(completedTime->toMSecsSinceEpoch()) : QJsonValue(QJsonValue::Null)},
-        {u"filePath"_s, optional(filePath)},
-        {u"downloadUrl"_s, optional(downloadUrl)},
-        {u"fileName"_s, optional(fileName)},
+    auto optional = [](const std::optional<QString> &text) {
+        return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+    };
+    return QJsonObject {
+        { u"id"_s, id },
+        { u"name"_s, name },
+        { u"size"_s, size },
+        { u"progress"_s, progress },
+        { u"speed"_s, speed },
+        { u"icon"_s, icon },
+        { u"status"_s, static_cast<int>(status) },
+        { u"completedTime"_s, completedTime ? QJsonValue(completedTime->toMSecsSinceEpoch()) : QJsonValue(QJsonValue::Null) },
+        { u"filePath"_s, optional(filePath) },
+        { u"downloadUrl"_s, optional(downloadUrl) },
+        { u"fileName"_s, optional(fileName) },
     };
 }
 
@@ -213,7 +215,7 @@ namespace DownloadLists
 {
 std::optional<QList<DownloadItem>> parse(const QByteArray &text)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) {
         return std::nullopt;
@@ -251,7 +253,7 @@ std::optional<QList<DownloadItem>> read(const QString &key)
 {
     const PrefValue<QString> stored = PreferenceStore::instance()->getString(key);
     if (stored.isMissing()) {
-        return QList<DownloadItem>{};
+        return QList<DownloadItem> {};
     }
     if (!stored.has()) {
         return std::nullopt;
@@ -261,7 +263,7 @@ std::optional<QList<DownloadItem>> read(const QString &key)
 
 QList<DownloadItem> readOrEmpty(const QString &key)
 {
-    return read(key).value_or(QList<DownloadItem>{});
+    return read(key).value_or(QList<DownloadItem> {});
 }
 
 bool write(const QString &key, const QList<DownloadItem> &items)

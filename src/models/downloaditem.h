@@ -17,12 +17,14 @@ enum class DownloadStatus {
 
 // Published on a running transfer's progress stream. It carries nothing: a listener that
 // wants figures reads the entry again from "downloading_items".
-struct DownloadProgress {
+struct DownloadProgress
+{
 };
 
 // One entry of the download lists. Apart from `status`, an entry is never edited: a change
 // builds a new entry from the old one's fields.
-struct DownloadItem {
+struct DownloadItem
+{
     QString id;
     QString name;
     QString size;

@@ -239,29 +239,29 @@ QList<std::pair<QLatin1StringView, QJsonValue>> orderedFields(const Game &game)
         urls = map;
     }
     return {
-        {"id"_L1, game.id},
-        {"name"_L1, game.name},
-        {"description"_L1, game.description},
-        {"category"_L1, game.category},
-        {"imageUrl"_L1, game.imageUrl},
-        {"iconUrl"_L1, game.iconUrl},
-        {"screenshots"_L1, QJsonArray::fromStringList(game.screenshots)},
-        {"rating"_L1, game.rating},
-        {"downloads"_L1, game.downloads},
-        {"size"_L1, game.size},
-        {"version"_L1, game.version},
-        {"developer"_L1, game.developer},
-        {"releaseDate"_L1, dateJson(game.releaseDate)},
-        {"isFeatured"_L1, game.isFeatured},
-        {"tags"_L1, QJsonArray::fromStringList(game.tags)},
-        {"packageName"_L1, game.packageName},
-        {"downloadUrl"_L1, game.downloadUrl},
-        {"downloadUrls"_L1, urls},
-        {"status"_L1, game.status},
-        {"createdAt"_L1, dateJson(game.createdAt)},
-        {"updatedAt"_L1, dateJson(game.updatedAt)},
-        {"isOnlineGame"_L1, game.isOnlineGame},
-        {"onlineGameUrl"_L1, game.onlineGameUrl ? QJsonValue(*game.onlineGameUrl) : QJsonValue(QJsonValue::Null)},
+        { "id"_L1, game.id },
+        { "name"_L1, game.name },
+        { "description"_L1, game.description },
+        { "category"_L1, game.category },
+        { "imageUrl"_L1, game.imageUrl },
+        { "iconUrl"_L1, game.iconUrl },
+        { "screenshots"_L1, QJsonArray::fromStringList(game.screenshots) },
+        { "rating"_L1, game.rating },
+        { "downloads"_L1, game.downloads },
+        { "size"_L1, game.size },
+        { "version"_L1, game.version },
+        { "developer"_L1, game.developer },
+        { "releaseDate"_L1, dateJson(game.releaseDate) },
+        { "isFeatured"_L1, game.isFeatured },
+        { "tags"_L1, QJsonArray::fromStringList(game.tags) },
+        { "packageName"_L1, game.packageName },
+        { "downloadUrl"_L1, game.downloadUrl },
+        { "downloadUrls"_L1, urls },
+        { "status"_L1, game.status },
+        { "createdAt"_L1, dateJson(game.createdAt) },
+        { "updatedAt"_L1, dateJson(game.updatedAt) },
+        { "isOnlineGame"_L1, game.isOnlineGame },
+        { "onlineGameUrl"_L1, game.onlineGameUrl ? QJsonValue(*game.onlineGameUrl) : QJsonValue(QJsonValue::Null) },
     };
 }
 }
@@ -289,7 +289,7 @@ QByteArray Game::toJsonText() const
         text += "\":";
         // QJsonDocument writes only arrays and objects: write the value as a one-element array
         // and keep what is between the brackets.
-        const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
         text += wrapped.mid(1, wrapped.size() - 2);
     }
     text += '}';
@@ -315,7 +315,9 @@ QStringList Game::supportedPlatforms() const
 {
     QStringList platforms;
     if (downloadUrls) {
-        const auto has = [this](const QString &key) { return !downloadUrls->value(key).isEmpty(); };
+        const auto has = [this](const QString &key) {
+            return !downloadUrls->value(key).isEmpty();
+        };
         if (has(u"android"_s)) {
             platforms.append(u"Android"_s);
         }

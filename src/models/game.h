@@ -16,7 +16,8 @@ class QJsonArray;
 
 // One catalogue entry as the web service delivers it. A plain value: the fields are public and
 // named as their JSON keys; QML sees the same names as properties of a `game` value.
-struct Game {
+struct Game
+{
     Q_GADGET
     QML_VALUE_TYPE(game)
     Q_PROPERTY(qint64 id MEMBER id)

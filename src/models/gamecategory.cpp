@@ -6,27 +6,28 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-struct Labels {
+struct Labels
+{
     QString card;
     QString detail;
 };
 
 const QHash<QString, Labels> &labelTable()
 {
-    static const QHash<QString, Labels> table{
-        {u"action"_s, {u"动作"_s, u"动作游戏"_s}},
-        {u"adventure"_s, {u"冒险"_s, u"冒险游戏"_s}},
-        {u"puzzle"_s, {u"益智"_s, u"益智游戏"_s}},
-        {u"strategy"_s, {u"策略"_s, u"策略游戏"_s}},
-        {u"racing"_s, {u"赛车"_s, u"赛车游戏"_s}},
-        {u"sports"_s, {u"体育"_s, u"体育游戏"_s}},
-        {u"casual"_s, {u"休闲"_s, u"休闲游戏"_s}},
-        {u"rpg"_s, {u"RPG"_s, u"RPG游戏"_s}},
-        {u"shooter"_s, {u"射击"_s, u"射击游戏"_s}},
-        {u"simulation"_s, {u"模拟"_s, u"模拟游戏"_s}},
-        {u"legend"_s, {u"传奇游戏"_s, u"传奇游戏"_s}},
-        {u"传奇"_s, {u"传奇游戏"_s, u"传奇游戏"_s}},
-        {u"传奇游戏"_s, {u"传奇游戏"_s, u"传奇游戏"_s}},
+    static const QHash<QString, Labels> table {
+        { u"action"_s, { u"动作"_s, u"动作游戏"_s } },
+        { u"adventure"_s, { u"冒险"_s, u"冒险游戏"_s } },
+        { u"puzzle"_s, { u"益智"_s, u"益智游戏"_s } },
+        { u"strategy"_s, { u"策略"_s, u"策略游戏"_s } },
+        { u"racing"_s, { u"赛车"_s, u"赛车游戏"_s } },
+        { u"sports"_s, { u"体育"_s, u"体育游戏"_s } },
+        { u"casual"_s, { u"休闲"_s, u"休闲游戏"_s } },
+        { u"rpg"_s, { u"RPG"_s, u"RPG游戏"_s } },
+        { u"shooter"_s, { u"射击"_s, u"射击游戏"_s } },
+        { u"simulation"_s, { u"模拟"_s, u"模拟游戏"_s } },
+        { u"legend"_s, { u"传奇游戏"_s, u"传奇游戏"_s } },
+        { u"传奇"_s, { u"传奇游戏"_s, u"传奇游戏"_s } },
+        { u"传奇游戏"_s, { u"传奇游戏"_s, u"传奇游戏"_s } },
     };
     return table;
 }
@@ -45,7 +46,7 @@ GameCategory make(int index, const QString &code, const QString &name, const cha
 
 const QList<GameCategory> &GameCategory::all()
 {
-    static const QList<GameCategory> categories{
+    static const QList<GameCategory> categories {
         make(0, u"action"_s, u"动作游戏"_s, "#F44336", u"sports_martial_arts"_s),
         make(1, u"adventure"_s, u"冒险游戏"_s, "#4CAF50", u"explore"_s),
         make(2, u"puzzle"_s, u"益智游戏"_s, "#9C27B0", u"extension"_s),
@@ -85,13 +86,13 @@ QString GameCategory::detailLabel(const QString &category)
 
 QString GameCategory::platformLabel(const QString &platformKey)
 {
-    static const QHash<QString, QString> labels{
-        {u"android"_s, u"Android"_s},
-        {u"ios"_s, u"iOS"_s},
-        {u"windows"_s, u"Windows"_s},
-        {u"macApple"_s, u"macOS"_s},
-        {u"macIntel"_s, u"macOS"_s},
-        {u"linux"_s, u"Linux"_s},
+    static const QHash<QString, QString> labels {
+        { u"android"_s, u"Android"_s },
+        { u"ios"_s, u"iOS"_s },
+        { u"windows"_s, u"Windows"_s },
+        { u"macApple"_s, u"macOS"_s },
+        { u"macIntel"_s, u"macOS"_s },
+        { u"linux"_s, u"Linux"_s },
     };
     return labels.value(platformKey, platformKey);
 }
@@ -118,13 +119,13 @@ int GameCategories::count() const
 
 GameCategory GameCategories::byCode(const QString &code) const
 {
-    return GameCategory::fromCode(code).value_or(GameCategory{});
+    return GameCategory::fromCode(code).value_or(GameCategory {});
 }
 
 GameCategory GameCategories::at(int index) const
 {
     const QList<GameCategory> &categories = GameCategory::all();
-    return index >= 0 && index < categories.size() ? categories.at(index) : GameCategory{};
+    return index >= 0 && index < categories.size() ? categories.at(index) : GameCategory {};
 }
 
 QString GameCategories::displayName(const QString &code) const

@@ -10,7 +10,8 @@
 
 // One of the eleven fixed catalogue categories. The order of all() is the order of every
 // category list on screen; `code` is what the service's category filter and the sidebar use.
-struct GameCategory {
+struct GameCategory
+{
     Q_GADGET
     QML_VALUE_TYPE(gameCategory)
     Q_PROPERTY(int index MEMBER index)

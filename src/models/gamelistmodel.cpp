@@ -62,24 +62,24 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> GameListModel::roleNames() const
 {
     return {
-        {GameRole, "game"},
-        {IdRole, "gameId"},
-        {NameRole, "name"},
-        {DescriptionRole, "description"},
-        {CategoryRole, "category"},
-        {ImageUrlRole, "imageUrl"},
-        {IconUrlRole, "iconUrl"},
-        {RatingRole, "rating"},
-        {DownloadsRole, "downloads"},
-        {SizeRole, "size"},
-        {VersionRole, "version"},
-        {DeveloperRole, "developer"},
-        {IsFeaturedRole, "isFeatured"},
-        {IsOnlineGameRole, "isOnlineGame"},
-        {OnlineGameUrlRole, "onlineGameUrl"},
-        {CardLabelRole, "cardLabel"},
-        {PlatformDownloadUrlRole, "platformDownloadUrl"},
-        {HasPlatformDownloadUrlRole, "hasPlatformDownloadUrl"},
+        { GameRole, "game" },
+        { IdRole, "gameId" },
+        { NameRole, "name" },
+        { DescriptionRole, "description" },
+        { CategoryRole, "category" },
+        { ImageUrlRole, "imageUrl" },
+        { IconUrlRole, "iconUrl" },
+        { RatingRole, "rating" },
+        { DownloadsRole, "downloads" },
+        { SizeRole, "size" },
+        { VersionRole, "version" },
+        { DeveloperRole, "developer" },
+        { IsFeaturedRole, "isFeatured" },
+        { IsOnlineGameRole, "isOnlineGame" },
+        { OnlineGameUrlRole, "onlineGameUrl" },
+        { CardLabelRole, "cardLabel" },
+        { PlatformDownloadUrlRole, "platformDownloadUrl" },
+        { HasPlatformDownloadUrlRole, "hasPlatformDownloadUrl" },
     };
 }
 
@@ -99,5 +99,5 @@ void GameListModel::setGames(const QList<Game> &games)
 
 Game GameListModel::get(int row) const
 {
-    return row >= 0 && row < m_games.size() ? m_games.at(row) : Game{};
+    return row >= 0 && row < m_games.size() ? m_games.at(row) : Game {};
 }

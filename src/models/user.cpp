@@ -96,7 +96,7 @@ QJsonValue dateJson(const std::optional<PreciseDateTime> &date)
 // One value as JSON text: a one-element array is the smallest document Qt writes it into.
 QByteArray jsonScalar(const QJsonValue &value)
 {
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
@@ -162,8 +162,8 @@ QString PreciseDateTime::toString() const
     const QTime clock = time.time();
     const int year = date.year();
     const QString yearText = (year >= 0 && year <= 9999) ? padded(year, 4) : (year < 0 ? u"-"_s : u"+"_s) + padded(std::abs(year), 6);
-    QString text = yearText + u'-' + padded(date.month(), 2) + u'-' + padded(date.day(), 2) + u'T' + padded(clock.hour(), 2) + u':'
-        + padded(clock.minute(), 2) + u':' + padded(clock.second(), 2) + u'.' + padded(clock.msec(), 3);
+    QString text = yearText + u'-' + padded(date.month(), 2) + u'-' + padded(date.day(), 2) + u'T' + padded(clock.hour(), 2) + u':' + padded(clock.minute(), 2)
+        + u':' + padded(clock.second(), 2) + u'.' + padded(clock.msec(), 3);
     if (microseconds != 0) {
         text += padded(microseconds, 3);
     }
@@ -177,7 +177,9 @@ std::optional<User> User::fromJson(const QJsonObject &json, const QSet<QString> 
 {
     User user;
     const QDateTime now = QDateTime::currentDateTime();
-    const auto v = [&json](QLatin1StringView key) { return json.value(key); };
+    const auto v = [&json](QLatin1StringView key) {
+        return json.value(key);
+    };
     const auto readInt = [&json, &fractionKeys](QLatin1StringView key, qint64 &out) {
         return readInteger(json.value(key), out, fractionKeys.contains(key));
     };
@@ -355,38 +357,38 @@ namespace
 QList<std::pair<QString, QJsonValue>> orderedFields(const User &u)
 {
     return {
-        {u"id"_s, u.id},
-        {u"username"_s, u.username},
-        {u"phone"_s, u.phone},
-        {u"email"_s, u.email},
-        {u"avatar"_s, u.avatar},
-        {u"nickname"_s, u.nickname},
-        {u"realName"_s, u.realName},
-        {u"idNumber"_s, u.idNumber},
-        {u"gender"_s, u.gender},
-        {u"birthday"_s, dateJson(u.birthday)},
-        {u"bio"_s, u.bio},
-        {u"role"_s, u.role},
-        {u"isActive"_s, u.isActive},
-        {u"isBanned"_s, u.isBanned},
-        {u"bannedAt"_s, dateJson(u.bannedAt)},
-        {u"banReason"_s, u.banReason},
-        {u"isVip"_s, u.isVip},
-        {u"vipLevel"_s, u.vipLevel},
-        {u"vipExpiry"_s, dateJson(u.vipExpiry)},
-        {u"vipStarted"_s, dateJson(u.vipStarted)},
-        {u"vipType"_s, u.vipType},
-        {u"vipNote"_s, u.vipNote},
-        {u"lumoraCoins"_s, u.lumoraCoins},
-        {u"points"_s, u.points},
-        {u"lastLogin"_s, dateJson(u.lastLogin)},
-        {u"loginCount"_s, u.loginCount},
-        {u"lastIp"_s, u.lastIp},
-        {u"createdAt"_s, u.createdAt.toString()},
-        {u"updatedAt"_s, u.updatedAt.toString()},
-        {u"isRealNameVerified"_s, u.isRealNameVerified},
-        {u"realNameVerifiedAt"_s, dateJson(u.realNameVerifiedAt)},
-        {u"isAdult"_s, u.isAdult},
+        { u"id"_s, u.id },
+        { u"username"_s, u.username },
+        { u"phone"_s, u.phone },
+        { u"email"_s, u.email },
+        { u"avatar"_s, u.avatar },
+        { u"nickname"_s, u.nickname },
+        { u"realName"_s, u.realName },
+        { u"idNumber"_s, u.idNumber },
+        { u"gender"_s, u.gender },
+        { u"birthday"_s, dateJson(u.birthday) },
+        { u"bio"_s, u.bio },
+        { u"role"_s, u.role },
+        { u"isActive"_s, u.isActive },
+        { u"isBanned"_s, u.isBanned },
+        { u"bannedAt"_s, dateJson(u.bannedAt) },
+        { u"banReason"_s, u.banReason },
+        { u"isVip"_s, u.isVip },
+        { u"vipLevel"_s, u.vipLevel },
+        { u"vipExpiry"_s, dateJson(u.vipExpiry) },
+        { u"vipStarted"_s, dateJson(u.vipStarted) },
+        { u"vipType"_s, u.vipType },
+        { u"vipNote"_s, u.vipNote },
+        { u"lumoraCoins"_s, u.lumoraCoins },
+        { u"points"_s, u.points },
+        { u"lastLogin"_s, dateJson(u.lastLogin) },
+        { u"loginCount"_s, u.loginCount },
+        { u"lastIp"_s, u.lastIp },
+        { u"createdAt"_s, u.createdAt.toString() },
+        { u"updatedAt"_s, u.updatedAt.toString() },
+        { u"isRealNameVerified"_s, u.isRealNameVerified },
+        { u"realNameVerifiedAt"_s, dateJson(u.realNameVerifiedAt) },
+        { u"isAdult"_s, u.isAdult },
     };
 }
 }

@@ -13,7 +13,8 @@
 // A date-time as the account record carries it: ISO-8601 text with up to microseconds, either
 // a UTC value (the text had "Z" or an offset) or a local wall-clock value (no zone). QDateTime
 // stops at milliseconds, so the three further digits travel beside it.
-struct PreciseDateTime {
+struct PreciseDateTime
+{
     // Milliseconds precision; Qt::UTC or Qt::LocalTime.
     QDateTime time;
     // 0..999: the microseconds beyond time's milliseconds.
@@ -24,7 +25,7 @@ struct PreciseDateTime {
     // ","; digits beyond the sixth are dropped), "Z" or a numeric offset. None when it is not
     // such a text or names no real date or time.
     [[nodiscard]] static std::optional<PreciseDateTime> parse(const QString &text);
-    [[nodiscard]] static PreciseDateTime fromDateTime(const QDateTime &time) { return {time, 0}; }
+    [[nodiscard]] static PreciseDateTime fromDateTime(const QDateTime &time) { return { time, 0 }; }
 
     // YYYY-MM-DDTHH:MM:SS.mmm, then the microsecond digits when they are not zero, then "Z" for
     // a UTC value. Years outside 0..9999 are written with a sign and six digits.
@@ -33,7 +34,7 @@ struct PreciseDateTime {
     // The instant as milliseconds since the epoch and the microseconds beyond them: instants
     // compare whatever their zones. Kept apart because the years the grammar allows (up to
     // six digits) take microseconds since the epoch beyond 64 bits.
-    [[nodiscard]] std::pair<qint64, int> instant() const { return {time.toMSecsSinceEpoch(), microseconds}; }
+    [[nodiscard]] std::pair<qint64, int> instant() const { return { time.toMSecsSinceEpoch(), microseconds }; }
 
     // Equal as written: the same instant and the same kind (UTC or local).
     bool operator==(const PreciseDateTime &other) const { return isUtc() == other.isUtc() && instant() == other.instant(); }
@@ -41,7 +42,8 @@ struct PreciseDateTime {
 
 // The signed-in user's account record, as the service sends it and as "user_data" keeps it.
 // A plain value: every field is named as its JSON key; edits build a new record.
-struct User {
+struct User
+{
     Q_GADGET
     QML_VALUE_TYPE(user)
     Q_PROPERTY(qint64 id MEMBER id)

@@ -44,7 +44,7 @@ bool openFolder(const QString &path)
     }
 #ifdef Q_OS_WIN
     // The path is one argument of its own; no command line is ever assembled from it.
-    return QProcess::startDetached(u"explorer"_s, {QDir::toNativeSeparators(absolute)});
+    return QProcess::startDetached(u"explorer"_s, { QDir::toNativeSeparators(absolute) });
 #else
     return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute));
 #endif

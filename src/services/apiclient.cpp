@@ -128,28 +128,28 @@ QSslConfiguration ApiClient::sslConfiguration()
 
 QCoro::Task<ApiResponse> ApiClient::get(QString path, AuthMode auth, std::chrono::milliseconds totalTimeout)
 {
-    return send(Request{"GET", std::move(path), auth, {}, "application/json", totalTimeout, {}});
+    return send(Request { "GET", std::move(path), auth, {}, "application/json", totalTimeout, {} });
 }
 
 QCoro::Task<ApiResponse> ApiClient::post(QString path, QJsonObject body, AuthMode auth)
 {
-    return send(Request{"POST", std::move(path), auth, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, {}});
+    return send(Request { "POST", std::move(path), auth, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, {} });
 }
 
 QCoro::Task<ApiResponse> ApiClient::postEmpty(QString path, AuthMode auth)
 {
-    return send(Request{"POST", std::move(path), auth, {}, "application/json", {}, {}});
+    return send(Request { "POST", std::move(path), auth, {}, "application/json", {}, {} });
 }
 
 QCoro::Task<ApiResponse> ApiClient::postEmptyWithToken(QString path, QString bearerToken)
 {
-    return send(Request{"POST", std::move(path), AuthMode::Required, {}, "application/json", {}, std::move(bearerToken)});
+    return send(Request { "POST", std::move(path), AuthMode::Required, {}, "application/json", {}, std::move(bearerToken) });
 }
 
 QCoro::Task<ApiResponse> ApiClient::putMultipart(QString path, MultipartFile file, AuthMode auth)
 {
-    const QByteArray boundary = "lumora-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16)
-        + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const QByteArray boundary
+        = "lumora-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     QByteArray body;
     body.reserve(file.content.size() + 512);
     body += "--" + boundary + "\r\n";
@@ -157,7 +157,7 @@ QCoro::Task<ApiResponse> ApiClient::putMultipart(QString path, MultipartFile fil
     body += "Content-Type: " + file.contentType + "\r\n\r\n";
     body += file.content;
     body += "\r\n--" + boundary + "--\r\n";
-    return send(Request{"PUT", std::move(path), auth, std::move(body), "multipart/form-data; boundary=" + boundary, {}, {}});
+    return send(Request { "PUT", std::move(path), auth, std::move(body), "multipart/form-data; boundary=" + boundary, {}, {} });
 }
 
 QCoro::Task<ApiResponse> ApiClient::send(Request request)
@@ -222,12 +222,16 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
     QTimer totalTimer;
     totalTimer.setSingleShot(true);
     if (request.totalTimeout.count() > 0) {
-        connect(&totalTimer, &QTimer::timeout, &guard, [&endEarly] { endEarly(Ended::TimedOut); });
+        connect(&totalTimer, &QTimer::timeout, &guard, [&endEarly] {
+            endEarly(Ended::TimedOut);
+        });
         totalTimer.start(request.totalTimeout);
     }
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
-    connect(&connectTimer, &QTimer::timeout, &guard, [&endEarly] { endEarly(Ended::NotConnected); });
+    connect(&connectTimer, &QTimer::timeout, &guard, [&endEarly] {
+        endEarly(Ended::NotConnected);
+    });
     const std::chrono::milliseconds connectTimeout = m_connectTimeout;
     connectTimer.start(connectTimeout);
     connect(reply, &QNetworkReply::encrypted, &connectTimer, &QTimer::stop);

@@ -3,6 +3,7 @@
 #include "apiresponse.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -10,7 +11,6 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
-#include <QCoroTask>
 #include <chrono>
 #include <optional>
 
@@ -29,7 +29,8 @@ enum class AuthMode {
 };
 
 // The one file part of a multipart upload.
-struct MultipartFile {
+struct MultipartFile
+{
     QString fieldName;
     QString fileName;
     QByteArray contentType;
@@ -57,8 +58,8 @@ class ApiClient : public QObject
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds DefaultConnectTimeout{15000};
-    static constexpr std::chrono::milliseconds DefaultIdleTimeout{30000};
+    static constexpr std::chrono::milliseconds DefaultConnectTimeout { 15000 };
+    static constexpr std::chrono::milliseconds DefaultIdleTimeout { 30000 };
     static constexpr qint64 DefaultMaxAnswerBytes = 16 * 1024 * 1024;
 
     // The process-wide client, created on first use on the UI thread.
@@ -99,13 +100,14 @@ public:
     void resetLimits();
 
 private:
-    struct Request {
+    struct Request
+    {
         QByteArray method;
         QString path;
         AuthMode auth = AuthMode::IfSignedIn;
         QByteArray body;
         QByteArray contentType;
-        std::chrono::milliseconds totalTimeout{};
+        std::chrono::milliseconds totalTimeout {};
         // Sent instead of the stored token when set.
         std::optional<QString> bearerToken;
     };

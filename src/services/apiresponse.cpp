@@ -10,7 +10,7 @@ ApiResponse ApiResponse::fromAnswer(int status, QByteArray body)
     ApiResponse response;
     response.status = status;
     response.body = std::move(body);
-    QJsonParseError parseError{};
+    QJsonParseError parseError {};
     const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
     if (parseError.error == QJsonParseError::NoError) {
         response.jsonOk = true;

@@ -11,7 +11,8 @@
 // Three outcomes: the request never got an answer (networkError: refused, cut, timed out, too
 // large, bad certificate); an answer arrived but is not JSON (jsonOk false); or a JSON answer
 // with some status. The first two are the same failure for most callers: failedLikeNetwork().
-struct ApiResponse {
+struct ApiResponse
+{
     // The HTTP status; 0 when no answer arrived.
     int status = 0;
     bool networkError = false;

@@ -12,7 +12,7 @@ constexpr qsizetype MaxUserRecordBytes = 64 * 1024;
 
 QVariantMap successWithMessage(const ApiResponse &response)
 {
-    return {{u"success"_s, true}, {u"message"_s, response.variant("message"_L1)}};
+    return { { u"success"_s, true }, { u"message"_s, response.variant("message"_L1) } };
 }
 }
 
@@ -20,7 +20,7 @@ namespace AuthAnswers
 {
 QVariantMap failure(const QString &error)
 {
-    return {{u"success"_s, false}, {u"error"_s, error}};
+    return { { u"success"_s, false }, { u"error"_s, error } };
 }
 
 bool isSendableToken(const QString &token)
@@ -72,7 +72,7 @@ Login phoneLogin(const ApiResponse &response)
         } else {
             login.token = token.toString();
             login.user = user.toObject();
-            login.result = {{u"success"_s, true}, {u"user"_s, login.user.toVariantMap()}};
+            login.result = { { u"success"_s, true }, { u"user"_s, login.user.toVariantMap() } };
         }
         return login;
     }

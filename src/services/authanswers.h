@@ -22,7 +22,8 @@ inline const QString PendingDeletion = QStringLiteral("ACCOUNT_PENDING_DELETION"
 [[nodiscard]] QVariantMap sendCode(const ApiResponse &response);
 
 // POST "/auth/phone-login".
-struct Login {
+struct Login
+{
     QVariantMap result;
     // On success: the token and the account to store. The token can be sent back as a header.
     QString token;
@@ -36,7 +37,8 @@ struct Login {
 [[nodiscard]] Login phoneLogin(const ApiResponse &response);
 
 // GET "/auth/me" (an answer that arrived: the caller handles a network error).
-struct CurrentUser {
+struct CurrentUser
+{
     enum class Outcome {
         // The account: store `record`, hand out `user`.
         Keep,

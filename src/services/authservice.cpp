@@ -36,7 +36,7 @@ bool AuthService::isValidPhoneNumber(const QString &phone)
 
 QCoro::Task<QVariantMap> AuthService::sendVerificationCode(QString phone)
 {
-    const QJsonObject body{{u"phone"_s, phone}, {u"type"_s, u"login"_s}};
+    const QJsonObject body { { u"phone"_s, phone }, { u"type"_s, u"login"_s } };
     const ApiResponse response = co_await ApiClient::instance()->post(u"/auth/send-code"_s, body, AuthMode::None);
     co_return AuthAnswers::sendCode(response);
 }
@@ -45,7 +45,7 @@ QCoro::Task<QVariantMap> AuthService::phoneLogin(QString phone, QString code)
 {
     // A recovery token belongs to the one refused sign-in it came with.
     m_recoveryToken.reset();
-    const QJsonObject body{{u"phone"_s, phone}, {u"code"_s, code}};
+    const QJsonObject body { { u"phone"_s, phone }, { u"code"_s, code } };
     const ApiResponse response = co_await ApiClient::instance()->post(u"/auth/phone-login"_s, body, AuthMode::None);
     AuthAnswers::Login login = AuthAnswers::phoneLogin(response);
     if (login.succeeded()) {

@@ -35,10 +35,10 @@ QCoro::Task<CredentialStore::ReadResult> CredentialStore::read(const QString &ke
     job->start();
     const auto finished = co_await qCoro(job, &QKeychain::Job::finished, std::chrono::milliseconds(timeoutMs));
     if (!finished) {
-        co_return ReadResult{Status::Unavailable, {}};
+        co_return ReadResult { Status::Unavailable, {} };
     }
     const Status status = statusOf(job->error());
-    co_return ReadResult{status, status == Status::Ok ? job->textData() : QString()};
+    co_return ReadResult { status, status == Status::Ok ? job->textData() : QString() };
 }
 
 QCoro::Task<CredentialStore::Status> CredentialStore::write(const QString &key, const QString &value) const

@@ -15,7 +15,8 @@ public:
         Unavailable,
     };
 
-    struct ReadResult {
+    struct ReadResult
+    {
         Status status = Status::Unavailable;
         QString value;
     };

@@ -58,7 +58,7 @@ QString forGame(const QString &name, const QString &version, const QString &url)
 {
     const QString lower = url.toLower();
     QString extension = u".exe"_s;
-    for (const QString &candidate : {u".apk"_s, u".exe"_s, u".dmg"_s, u".ipa"_s, u".deb"_s}) {
+    for (const QString &candidate : { u".apk"_s, u".exe"_s, u".dmg"_s, u".ipa"_s, u".deb"_s }) {
         if (lower.contains(candidate)) {
             extension = candidate;
             break;

@@ -96,7 +96,7 @@ bool syncToDisk(const QString &path, QString *error)
 {
 #ifdef Q_OS_WIN
     const HANDLE handle = ::CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         *error = qt_error_string(static_cast<int>(::GetLastError()));
         return false;
@@ -126,7 +126,7 @@ bool syncToDisk(const QString &path, QString *error)
 void DownloadProgressStream::publish()
 {
     if (!m_closed) {
-        Q_EMIT progressed(DownloadProgress{});
+        Q_EMIT progressed(DownloadProgress {});
     }
 }
 
@@ -139,7 +139,8 @@ void DownloadProgressStream::close()
 }
 
 // One transfer's shared state: the cancel handle and the registrations point at it.
-struct DownloadService::Transfer {
+struct DownloadService::Transfer
+{
     QString id;
     quint64 serial = 0;
     bool cancelled = false;
@@ -168,7 +169,7 @@ public:
     };
 
     DownloadTransferJob(QNetworkReply *reply, QFile *file, std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout,
-                        std::chrono::microseconds writeDelayPerMiB)
+        std::chrono::microseconds writeDelayPerMiB)
         : m_reply(reply)
         , m_file(file)
         , m_receiveTimeout(receiveTimeout)
@@ -177,14 +178,18 @@ public:
         m_buffer.resize(256 * 1024);
         m_silence.setSingleShot(true);
         m_silence.start(sendTimeout);
-        connect(&m_silence, &QTimer::timeout, this, [this] { stop(End::Timeout); });
+        connect(&m_silence, &QTimer::timeout, this, [this] {
+            stop(End::Timeout);
+        });
         connect(reply, &QNetworkReply::requestSent, this, &DownloadTransferJob::heardFromServer);
         connect(reply, &QNetworkReply::metaDataChanged, this, &DownloadTransferJob::heardFromServer);
         connect(reply, &QNetworkReply::redirected, this, &DownloadTransferJob::heardFromServer);
         connect(reply, &QNetworkReply::readyRead, this, &DownloadTransferJob::onReadyRead);
         connect(reply, &QNetworkReply::finished, this, &DownloadTransferJob::onFinished);
         m_ticker.setInterval(DownloadService::ProgressInterval);
-        connect(&m_ticker, &QTimer::timeout, this, [this] { Q_EMIT progress(m_received, total(), rate()); });
+        connect(&m_ticker, &QTimer::timeout, this, [this] {
+            Q_EMIT progress(m_received, total(), rate());
+        });
     }
 
     [[nodiscard]] End end() const { return m_end; }
@@ -231,7 +236,7 @@ private:
     double rate()
     {
         const qint64 now = m_clock.elapsed();
-        m_samples.push_back({now, m_received});
+        m_samples.push_back({ now, m_received });
         while (m_samples.size() > 2 && now - m_samples.front().first > 3000) {
             m_samples.pop_front();
         }
@@ -264,7 +269,7 @@ private:
             }
             m_status = status;
             m_clock.start();
-            m_samples.push_back({0, 0});
+            m_samples.push_back({ 0, 0 });
             m_ticker.start();
         }
         heardFromServer();
@@ -463,7 +468,7 @@ void DownloadService::recoverInterruptedDownloads()
         return;
     }
     const QDir dir(downloads);
-    const QStringList leftovers = dir.entryList({TempPrefix + u'*' + TempSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList leftovers = dir.entryList({ TempPrefix + u'*' + TempSuffix }, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers) {
         QFile::remove(dir.filePath(name));
     }
@@ -564,8 +569,8 @@ void DownloadService::dispose()
     }
 }
 
-void DownloadService::start(const QString &id, const QString &name, const QString &size, const QString &icon, const QString &downloadUrl,
-                            const QString &fileName)
+void DownloadService::start(
+    const QString &id, const QString &name, const QString &size, const QString &icon, const QString &downloadUrl, const QString &fileName)
 {
     // The task runs to its end on its own; its result is in the stored lists.
     (void)startDownload(id, name, size, icon, downloadUrl, fileName);
@@ -610,7 +615,7 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
         co_return failTransfer(transfer, message, false);
     }
 
-    QNetworkRequest request{QUrl(downloadUrl)};
+    QNetworkRequest request { QUrl(downloadUrl) };
     request.setHeader(QNetworkRequest::UserAgentHeader, u"Velarin/1.0"_s);
     // Installers are binary: asking for them uncompressed keeps the length header meaningful
     // for the progress figure and the completeness check.
@@ -651,7 +656,9 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
     if (end == End::Success && self) {
         bool synced = false;
         QString why;
-        QThread *worker = QThread::create([path = file.fileName(), &synced, &why] { synced = syncToDisk(path, &why); });
+        QThread *worker = QThread::create([path = file.fileName(), &synced, &why] {
+            synced = syncToDisk(path, &why);
+        });
         worker->start();
         // The wait is connected only when it starts: a worker that finished before that is
         // seen by the check, at the latest one interval later. (QCoro's own wait for the
@@ -672,7 +679,7 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
     }
     if (!self) {
         file.remove();
-        co_return DownloadResult{DownloadResult::Outcome::Cancelled, u"下载已取消"_s, {}};
+        co_return DownloadResult { DownloadResult::Outcome::Cancelled, u"下载已取消"_s, {} };
     }
 
     if (end == End::Success && !replaceFile(file.fileName(), savePath, &detail)) {
@@ -686,7 +693,7 @@ QCoro::Task<DownloadResult> DownloadService::startDownload(QString id, QString n
     }
     moveToCompleted(id, savePath);
     finishRegistrations(transfer);
-    co_return DownloadResult{DownloadResult::Outcome::Completed, {}, savePath};
+    co_return DownloadResult { DownloadResult::Outcome::Completed, {}, savePath };
 }
 
 DownloadResult DownloadService::failStart(const QString &id, const QString &message)
@@ -697,7 +704,7 @@ DownloadResult DownloadService::failStart(const QString &id, const QString &mess
     if (!m_cancelTokens.contains(id)) {
         markDownloadAsFailed(id, message);
     }
-    return DownloadResult{DownloadResult::Outcome::Failed, message, {}};
+    return DownloadResult { DownloadResult::Outcome::Failed, message, {} };
 }
 
 DownloadResult DownloadService::failTransfer(const std::shared_ptr<Transfer> &transfer, const QString &message, bool cancelled)
@@ -712,7 +719,7 @@ DownloadResult DownloadService::failTransfer(const std::shared_ptr<Transfer> &tr
     }
     finishRegistrations(transfer);
     Diagnostics::line(u"DEBUG: 下载失败 %1: %2"_s.arg(transfer->id, message));
-    return DownloadResult{cancelled ? DownloadResult::Outcome::Cancelled : DownloadResult::Outcome::Failed, message, {}};
+    return DownloadResult { cancelled ? DownloadResult::Outcome::Cancelled : DownloadResult::Outcome::Failed, message, {} };
 }
 
 void DownloadService::finishRegistrations(const std::shared_ptr<Transfer> &transfer)
@@ -753,8 +760,8 @@ void DownloadService::onProgress(const std::shared_ptr<Transfer> &transfer, qint
     updateDownloadProgress(*transfer, speed, std::clamp(double(received) / double(total), 0.0, 1.0));
 }
 
-void DownloadService::createDownloadItem(const QString &id, const QString &name, const QString &size, const QString &icon, const QString &downloadUrl,
-                                         const QString &fileName)
+void DownloadService::createDownloadItem(
+    const QString &id, const QString &name, const QString &size, const QString &icon, const QString &downloadUrl, const QString &fileName)
 {
     DownloadItem item;
     item.id = id;

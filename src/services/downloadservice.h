@@ -15,7 +15,8 @@ class QNetworkAccessManager;
 
 // How a transfer ended. The failure message is the user-facing text ("下载文件不存在");
 // errorText() is the form the callers show after "下载失败: " or "恢复下载失败: ".
-struct DownloadResult {
+struct DownloadResult
+{
     enum class Outcome {
         Completed,
         Failed,
@@ -79,8 +80,8 @@ public:
     // with the failure (or cancellation) and its message.
     QCoro::Task<DownloadResult> startDownload(QString id, QString name, QString size, QString icon, QString downloadUrl, QString fileName);
     // The same start for callers that follow the transfer through the stored lists only.
-    Q_INVOKABLE void start(const QString &id, const QString &name, const QString &size, const QString &icon, const QString &downloadUrl,
-                           const QString &fileName);
+    Q_INVOKABLE void start(
+        const QString &id, const QString &name, const QString &size, const QString &icon, const QString &downloadUrl, const QString &fileName);
 
     Q_INVOKABLE void cancelDownload(const QString &id);
     // Keeps nothing: the partial file is deleted and a resume starts from the first byte.
@@ -117,7 +118,7 @@ public:
     // loopback speeds packets arrive thousands of times a second, and each call is written
     // through to the store (a durable SQLite commit). Twice a second matches the download
     // manager's refresh, and the rate it reports is measured over the last three seconds.
-    static constexpr std::chrono::milliseconds ProgressInterval{500};
+    static constexpr std::chrono::milliseconds ProgressInterval { 500 };
 
 Q_SIGNALS:
     void changed();
@@ -135,8 +136,8 @@ private:
     [[nodiscard]] bool ownsRegistration(const Transfer &transfer) const;
     void onProgress(const std::shared_ptr<Transfer> &transfer, qint64 received, qint64 total, double bytesPerSecond);
 
-    void createDownloadItem(const QString &id, const QString &name, const QString &size, const QString &icon, const QString &downloadUrl,
-                            const QString &fileName);
+    void createDownloadItem(
+        const QString &id, const QString &name, const QString &size, const QString &icon, const QString &downloadUrl, const QString &fileName);
     void updateDownloadProgress(const Transfer &transfer, const QString &speed, double progress);
     bool moveToCompleted(const QString &id, const QString &path);
     void markDownloadAsFailed(const QString &id, const QString &message);
@@ -148,8 +149,8 @@ private:
     // The newest start under each id: only that one may mark the id's entry as failed.
     QHash<QString, quint64> m_latestStart;
     quint64 m_nextSerial = 0;
-    std::chrono::milliseconds m_sendTimeout{30'000};
-    std::chrono::milliseconds m_receiveTimeout{1'800'000};
-    std::chrono::microseconds m_writeDelayPerMiB{0};
+    std::chrono::milliseconds m_sendTimeout { 30'000 };
+    std::chrono::milliseconds m_receiveTimeout { 1'800'000 };
+    std::chrono::microseconds m_writeDelayPerMiB { 0 };
     std::unique_ptr<QLockFile> m_lock;
 };

@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 namespace
 {
 // The account record's birthday: absent (missing or null), a date, or unreadable.
-struct BirthdayField {
+struct BirthdayField
+{
     bool readable = true;
     std::optional<QDate> date;
 };
@@ -22,7 +23,7 @@ BirthdayField readBirthday(const QJsonObject &user)
         return {};
     }
     if (!value.isString()) {
-        return {false, {}};
+        return { false, {} };
     }
     QString text = value.toString();
     // ISO-8601 also allows a space between date and time.
@@ -32,13 +33,13 @@ BirthdayField readBirthday(const QJsonObject &user)
     const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (moment.isValid()) {
         // The calendar date as written: a birthday is a day, not an instant.
-        return {true, moment.date()};
+        return { true, moment.date() };
     }
     const QDate date = QDate::fromString(text, Qt::ISODate);
     if (date.isValid()) {
-        return {true, date};
+        return { true, date };
     }
-    return {false, {}};
+    return { false, {} };
 }
 }
 
@@ -58,23 +59,23 @@ GameAccess::Decision GameAccess::decide(bool loggedIn, const std::optional<QJson
 {
     using Verdict = Decision::Verdict;
     if (!loggedIn) {
-        return {Verdict::LoginRequired, {}, false};
+        return { Verdict::LoginRequired, {}, false };
     }
     if (!savedUser) {
-        return {Verdict::UserDataMissing, u"无法获取用户信息，请重新登录"_s, false};
+        return { Verdict::UserDataMissing, u"无法获取用户信息，请重新登录"_s, false };
     }
     const QJsonValue realName = savedUser->value("realName"_L1);
     const BirthdayField birthday = readBirthday(*savedUser);
     if (!(realName.isString() || realName.isUndefined() || realName.isNull()) || !birthday.readable) {
         // A record whose fields have the wrong kind is as good as none.
-        return {Verdict::UserDataMissing, u"无法获取用户信息，请重新登录"_s, false};
+        return { Verdict::UserDataMissing, u"无法获取用户信息，请重新登录"_s, false };
     }
     const bool verified = !realName.toString().isEmpty();
     const int age = ageOn(birthday.date, today);
     if (verified && age >= 18) {
-        return {Verdict::Allowed, {}, true};
+        return { Verdict::Allowed, {}, true };
     }
-    return {Verdict::Restricted, verified ? AdultOnlyMessage : VerifyAndAdultMessage, verified};
+    return { Verdict::Restricted, verified ? AdultOnlyMessage : VerifyAndAdultMessage, verified };
 }
 
 QCoro::Task<GameAccess::Decision> GameAccess::checkCurrentUser()
@@ -103,10 +104,10 @@ GameAccess::Refusal GameAccess::readRefusal(const QVariantMap &result)
         text = u"下载失败"_s;
     }
     if (code == u"LOGIN_REQUIRED"_s) {
-        return {Refusal::Kind::LoginRequired, text};
+        return { Refusal::Kind::LoginRequired, text };
     }
     if (code == u"REAL_NAME_REQUIRED"_s || code == u"AGE_RESTRICTION"_s) {
-        return {Refusal::Kind::AccessLimited, text};
+        return { Refusal::Kind::AccessLimited, text };
     }
-    return {Refusal::Kind::Error, text};
+    return { Refusal::Kind::Error, text };
 }

@@ -20,7 +20,8 @@ inline const QString VerifyAndAdultMessage = QStringLiteral("根据规定，您�
 // ahead. 0 without a birthday.
 [[nodiscard]] int ageOn(const std::optional<QDate> &birthday, const QDate &today);
 
-struct Decision {
+struct Decision
+{
     enum class Verdict {
         Allowed,
         // No token stored.
@@ -46,7 +47,8 @@ struct Decision {
 QCoro::Task<Decision> checkCurrentUser();
 
 // How a failed downloadGame / playOnlineGame result is shown.
-struct Refusal {
+struct Refusal
+{
     enum class Kind {
         // "LOGIN_REQUIRED": the login dialog.
         LoginRequired,

@@ -150,7 +150,7 @@ void GameActions::handOver(const Game &game, const QString &url)
 void GameActions::playOnline(const Game &game)
 {
     if (!game.onlineGameUrlText().isEmpty()) {
-        Navigation::instance()->push(u"OnlineGamePage"_s, {{u"game"_s, QVariant::fromValue(game)}});
+        Navigation::instance()->push(u"OnlineGamePage"_s, { { u"game"_s, QVariant::fromValue(game) } });
     } else {
         MessageQueue::instance()->failure(game.name + u" 暂无可用的游戏链接"_s);
     }

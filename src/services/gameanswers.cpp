@@ -42,21 +42,21 @@ std::optional<Game> game(const ApiResponse &response)
 
 AccessTexts downloadTexts()
 {
-    return {"downloadUrl"_L1, u"无法下载游戏"_s, u"下载失败"_s, u"下载失败，请重试"_s};
+    return { "downloadUrl"_L1, u"无法下载游戏"_s, u"下载失败"_s, u"下载失败，请重试"_s };
 }
 
 AccessTexts playTexts()
 {
-    return {"onlineGameUrl"_L1, u"无法试玩游戏"_s, u"试玩失败"_s, u"试玩失败，请重试"_s};
+    return { "onlineGameUrl"_L1, u"无法试玩游戏"_s, u"试玩失败"_s, u"试玩失败，请重试"_s };
 }
 
 QVariantMap notSignedIn()
 {
     return {
-        {u"success"_s, false},
-        {u"error"_s, u"用户未登录"_s},
-        {u"code"_s, u"LOGIN_REQUIRED"_s},
-        {u"message"_s, u"请登录后再进行游戏"_s},
+        { u"success"_s, false },
+        { u"error"_s, u"用户未登录"_s },
+        { u"code"_s, u"LOGIN_REQUIRED"_s },
+        { u"message"_s, u"请登录后再进行游戏"_s },
     };
 }
 
@@ -64,16 +64,16 @@ QVariantMap access(const ApiResponse &response, const AccessTexts &texts)
 {
     if (response.failedLikeNetwork() || !response.isObject()) {
         return {
-            {u"success"_s, false},
-            {u"error"_s, u"网络错误"_s},
-            {u"message"_s, u"网络连接失败，请检查网络"_s},
+            { u"success"_s, false },
+            { u"error"_s, u"网络错误"_s },
+            { u"message"_s, u"网络连接失败，请检查网络"_s },
         };
     }
     if (response.status == 200 && response.succeeded()) {
         return {
-            {u"success"_s, true},
-            {QString(texts.answerKey), response.variant(texts.answerKey)},
-            {u"message"_s, response.variant("message"_L1)},
+            { u"success"_s, true },
+            { QString(texts.answerKey), response.variant(texts.answerKey) },
+            { u"message"_s, response.variant("message"_L1) },
         };
     }
     if (response.status == 401) {
@@ -81,16 +81,16 @@ QVariantMap access(const ApiResponse &response, const AccessTexts &texts)
     }
     if (response.status == 403) {
         return {
-            {u"success"_s, false},
-            {u"error"_s, valueOr(response, "error"_L1, u"访问被拒绝"_s)},
-            {u"code"_s, valueOr(response, "code"_L1, u"ACCESS_DENIED"_s)},
-            {u"message"_s, valueOr(response, "message"_L1, valueOr(response, "error"_L1, texts.deniedMessage))},
+            { u"success"_s, false },
+            { u"error"_s, valueOr(response, "error"_L1, u"访问被拒绝"_s) },
+            { u"code"_s, valueOr(response, "code"_L1, u"ACCESS_DENIED"_s) },
+            { u"message"_s, valueOr(response, "message"_L1, valueOr(response, "error"_L1, texts.deniedMessage)) },
         };
     }
     return {
-        {u"success"_s, false},
-        {u"error"_s, valueOr(response, "error"_L1, texts.failedError)},
-        {u"message"_s, valueOr(response, "message"_L1, texts.failedMessage)},
+        { u"success"_s, false },
+        { u"error"_s, valueOr(response, "error"_L1, texts.failedError) },
+        { u"message"_s, valueOr(response, "message"_L1, texts.failedMessage) },
     };
 }
 }

@@ -19,7 +19,8 @@ namespace GameAnswers
 [[nodiscard]] std::optional<Game> game(const ApiResponse &response);
 
 // The texts of one access request ("/games/<id>/download" or "/games/<id>/play").
-struct AccessTexts {
+struct AccessTexts
+{
     // The answer key handed on: "downloadUrl" or "onlineGameUrl".
     QLatin1StringView answerKey;
     QString deniedMessage;

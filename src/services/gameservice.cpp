@@ -47,7 +47,7 @@ QCoro::Task<> GameService::loadGames()
     --m_requestsInFlight;
     if (load == m_loadGeneration) {
         std::optional<QList<Game>> games = GameAnswers::catalogue(response);
-        setGames(games ? std::move(*games) : QList<Game>{});
+        setGames(games ? std::move(*games) : QList<Game> {});
         if (owner == m_filterGeneration) {
             m_filtered = m_games;
         }
@@ -72,7 +72,7 @@ void GameService::setGames(QList<Game> games)
             text += QChar(0);
             text += tag.toLower();
         }
-        m_searchKeys.append({game.category.toLower(), std::move(text)});
+        m_searchKeys.append({ game.category.toLower(), std::move(text) });
     }
 }
 
@@ -145,7 +145,9 @@ QList<Game> GameService::filterGamesLocally() const
         }
         const Game &game = m_games.at(i);
         return game.name.toLower().contains(query) || game.description.toLower().contains(query)
-            || std::any_of(game.tags.cbegin(), game.tags.cend(), [&query](const QString &tag) { return tag.toLower().contains(query); });
+            || std::any_of(game.tags.cbegin(), game.tags.cend(), [&query](const QString &tag) {
+                   return tag.toLower().contains(query);
+               });
     };
     QList<Game> found;
     for (qsizetype i = 0; i < m_games.size(); ++i) {

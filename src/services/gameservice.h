@@ -95,7 +95,8 @@ private:
     // loaded so that a keystroke lowers nothing: the lower-cased category, and the lower-cased
     // name, description and tags joined by NUL characters so that one search covers them all.
     // A NUL never occurs in typed text, so no match can span two of them.
-    struct SearchKeys {
+    struct SearchKeys
+    {
         QString category;
         QString text;
     };
@@ -110,7 +111,7 @@ private:
     int m_requestsInFlight = 0;
     quint64 m_filterGeneration = 0;
     quint64 m_loadGeneration = 0;
-    std::chrono::milliseconds m_catalogueTimeout{10000};
+    std::chrono::milliseconds m_catalogueTimeout { 10000 };
     GameListModel *m_gamesModel = nullptr;
     GameListModel *m_featuredModel = nullptr;
     GameListModel *m_filteredModel = nullptr;

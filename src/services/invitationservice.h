@@ -7,7 +7,8 @@
 
 // The answer of one invitation operation: success with the service's `data`, or an error text.
 // The token check also carries the status and body of the current-account request.
-struct InvitationResult {
+struct InvitationResult
+{
     bool success = false;
     QJsonValue data;
     QString error;

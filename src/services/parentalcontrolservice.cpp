@@ -174,7 +174,7 @@ QStringList ParentalControlService::getAllowedCategories() const
 {
     const PrefValue<QStringList> value = PreferenceStore::instance()->getStringList(AllowedCategoriesKey);
     if (value.isMissing()) {
-        return {u"casual"_s, u"puzzle"_s, u"education"_s};
+        return { u"casual"_s, u"puzzle"_s, u"education"_s };
     }
     // An unreadable list allows nothing rather than everything.
     return value.valueOr({});
@@ -261,17 +261,17 @@ ParentalControlService::Period ParentalControlService::readPeriod(qint64 now) co
         return {};
     }
     if (start.isWrongType()) {
-        return {Period::Unreadable, 0, false};
+        return { Period::Unreadable, 0, false };
     }
     if (start.value() < 0) {
         Diagnostics::line(u"DEBUG: 使用开始时间无效(%1)，按已用完处理"_s.arg(start.value()));
-        return {Period::Unreadable, 0, false};
+        return { Period::Unreadable, 0, false };
     }
     if (start.value() > now) {
         Diagnostics::line(u"DEBUG: 使用开始时间晚于当前时间(%1 > %2)，本段使用暂按0计算"_s.arg(start.value()).arg(now));
-        return {Period::Running, 0, true};
+        return { Period::Running, 0, true };
     }
-    return {Period::Running, now - start.value(), false};
+    return { Period::Running, now - start.value(), false };
 }
 
 qint64 ParentalControlService::getTodayUsage()
@@ -484,22 +484,22 @@ QVariantMap ParentalControlService::getYouthModeConfigForSettings()
     const qint64 todayUsage = getTodayUsage();
     const qint64 remaining = getRemainingTimeInMinutes();
     return {
-        {u"enabled"_s, enabled},
-        {u"timeLimit"_s, timeLimit},
-        {u"allowedCategories"_s, allowed},
-        {u"todayUsage"_s, todayUsage},
-        {u"remainingTime"_s, remaining},
-        {u"timeLimitFormatted"_s, formatTime(timeLimit)},
-        {u"todayUsageFormatted"_s, formatTime(todayUsage)},
-        {u"remainingTimeFormatted"_s, formatTime(remaining)},
+        { u"enabled"_s, enabled },
+        { u"timeLimit"_s, timeLimit },
+        { u"allowedCategories"_s, allowed },
+        { u"todayUsage"_s, todayUsage },
+        { u"remainingTime"_s, remaining },
+        { u"timeLimitFormatted"_s, formatTime(timeLimit) },
+        { u"todayUsageFormatted"_s, formatTime(todayUsage) },
+        { u"remainingTimeFormatted"_s, formatTime(remaining) },
     };
 }
 
 void ParentalControlService::resetYouthModeSettings()
 {
     PreferenceStore *store = PreferenceStore::instance();
-    for (const QString &key : {YouthModeEnabledKey, ParentalPasswordKey, DailyTimeLimitKey, AllowedCategoriesKey, UsageStartTimeKey,
-                               TotalUsageTodayKey, LastUsageDateKey}) {
+    for (const QString &key :
+        { YouthModeEnabledKey, ParentalPasswordKey, DailyTimeLimitKey, AllowedCategoriesKey, UsageStartTimeKey, TotalUsageTodayKey, LastUsageDateKey }) {
         store->remove(key);
     }
     stopCounting();

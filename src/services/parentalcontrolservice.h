@@ -35,7 +35,8 @@ class ParentalControlService : public QObject
 
 public:
     // Wall time and monotonic time in milliseconds; tests move both by hand.
-    struct Clock {
+    struct Clock
+    {
         std::function<qint64()> wallMs;
         std::function<qint64()> monotonicMs;
     };
@@ -99,7 +100,8 @@ private:
     explicit ParentalControlService(QObject *parent = nullptr);
 
     // The running period as the store records it.
-    struct Period {
+    struct Period
+    {
         enum State {
             None,
             Running,

@@ -57,11 +57,11 @@ QCoro::Task<> readTokenInBackground(QPointer<PreferenceStore> store, CredentialS
     }
 }
 
-QCoro::Task<> drainTokenWrites(QPointer<PreferenceStore> store, CredentialStore credentials, std::optional<QString> token,
-                               std::function<void(CredentialStore::Status)> done)
+QCoro::Task<> drainTokenWrites(
+    QPointer<PreferenceStore> store, CredentialStore credentials, std::optional<QString> token, std::function<void(CredentialStore::Status)> done)
 {
-    const CredentialStore::Status status = token ? co_await credentials.write(PreferenceStore::TokenKey, *token)
-                                                 : co_await credentials.remove(PreferenceStore::TokenKey);
+    const CredentialStore::Status status
+        = token ? co_await credentials.write(PreferenceStore::TokenKey, *token) : co_await credentials.remove(PreferenceStore::TokenKey);
     if (store) {
         done(status);
     }
@@ -174,20 +174,20 @@ bool PreferenceStore::openDatabase()
         }
         switch (static_cast<Type>(type)) {
         case Type::Text:
-            m_values.insert(key, {Type::Text, raw.toString()});
+            m_values.insert(key, { Type::Text, raw.toString() });
             break;
         case Type::Bool:
-            m_values.insert(key, {Type::Bool, raw.toLongLong() != 0});
+            m_values.insert(key, { Type::Bool, raw.toLongLong() != 0 });
             break;
         case Type::Int:
-            m_values.insert(key, {Type::Int, raw.toLongLong()});
+            m_values.insert(key, { Type::Int, raw.toLongLong() });
             break;
         case Type::Double:
-            m_values.insert(key, {Type::Double, raw.toDouble()});
+            m_values.insert(key, { Type::Double, raw.toDouble() });
             break;
         case Type::TextList:
             if (const auto list = textToList(raw.toString())) {
-                m_values.insert(key, {Type::TextList, *list});
+                m_values.insert(key, { Type::TextList, *list });
             }
             break;
         default:
@@ -206,7 +206,7 @@ void PreferenceStore::moveAside(const QString &reason)
     const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd-HHmmss-zzz"_s);
     const QString target = m_filePath + u".unreadable-"_s + stamp;
     QFile::rename(m_filePath, target);
-    for (const QString &suffix : {u"-wal"_s, u"-shm"_s}) {
+    for (const QString &suffix : { u"-wal"_s, u"-shm"_s }) {
         if (QFile::exists(m_filePath + suffix)) {
             QFile::rename(m_filePath + suffix, target + suffix);
         }
@@ -269,7 +269,7 @@ bool PreferenceStore::contains(const QString &key) const
 
 bool PreferenceStore::writeEntry(const QString &key, Type type, const QVariant &value)
 {
-    Entry entry{type, value};
+    Entry entry { type, value };
     m_values.insert(key, entry);
     const bool ok = persist(key, entry);
     Q_EMIT valueChanged(key);
@@ -406,7 +406,7 @@ void PreferenceStore::ensureTokenLoaded() const
     QTimer::singleShot(6000, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!m_tokenLoaded) {
-        const_cast<PreferenceStore *>(this)->applyTokenRead({CredentialStore::Status::Unavailable, {}});
+        const_cast<PreferenceStore *>(this)->applyTokenRead({ CredentialStore::Status::Unavailable, {} });
     }
 }
 

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-
 // The result of reading one key: a missing key is distinct from every value, and a key that
 // holds another type is an error the caller sees (valueOr() then also falls back, but the
 // store has written a diagnostic line and the caller can ask wrongType()).
@@ -24,8 +23,8 @@ public:
         WrongType,
     };
 
-    static PrefValue missing() { return PrefValue(State::Missing, T{}); }
-    static PrefValue wrongType() { return PrefValue(State::WrongType, T{}); }
+    static PrefValue missing() { return PrefValue(State::Missing, T {}); }
+    static PrefValue wrongType() { return PrefValue(State::WrongType, T {}); }
     static PrefValue of(T value) { return PrefValue(State::Ok, std::move(value)); }
 
     [[nodiscard]] State state() const { return m_state; }
@@ -114,7 +113,8 @@ Q_SIGNALS:
     void tokenLoaded();
 
 private:
-    struct Entry {
+    struct Entry
+    {
         Type type;
         QVariant value;
     };

@@ -57,7 +57,7 @@ QQuickItem *findCard(QQuickItem *root)
     return nullptr;
 }
 
-void click(QQuickWindow *window, QQuickItem *item, QPointF at = {-1, -1})
+void click(QQuickWindow *window, QQuickItem *item, QPointF at = { -1, -1 })
 {
     if (at.x() < 0) {
         at = QPointF(item->width() / 2, item->height() / 3);
@@ -87,7 +87,7 @@ private Q_SLOTS:
         TestEnv env;
         env.startService();
         QQmlApplicationEngine engine;
-        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s)}});
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s) } });
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -123,7 +123,7 @@ private Q_SLOTS:
         TestEnv env;
         env.startService();
         QQmlApplicationEngine engine;
-        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s)}});
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s) } });
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -168,7 +168,7 @@ private Q_SLOTS:
             return true;
         });
         QQmlApplicationEngine engine;
-        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"PlaceholderPage"_s)}});
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"PlaceholderPage"_s) } });
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -180,7 +180,7 @@ private Q_SLOTS:
 
         Navigation::instance()->push(u"PlaceholderPage"_s);
         QTRY_COMPARE(Navigation::instance()->depth(), 2);
-        Navigation::instance()->push(u"OnlineGamePage"_s, {{u"game"_s, QVariant::fromValue(game)}});
+        Navigation::instance()->push(u"OnlineGamePage"_s, { { u"game"_s, QVariant::fromValue(game) } });
         QTRY_COMPARE(Navigation::instance()->depth(), 3);
         QTRY_VERIFY(findItem(currentScreen(window), u"openedPanel"_s));
         Navigation::instance()->pop();
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(Navigation::instance()->depth(), 2);
 
         // Staying on it: it closes itself once.
-        Navigation::instance()->push(u"OnlineGamePage"_s, {{u"game"_s, QVariant::fromValue(game)}});
+        Navigation::instance()->push(u"OnlineGamePage"_s, { { u"game"_s, QVariant::fromValue(game) } });
         QTRY_COMPARE(Navigation::instance()->depth(), 3);
         QTRY_COMPARE_WITH_TIMEOUT(Navigation::instance()->depth(), 2, 4000);
         depth.clear();

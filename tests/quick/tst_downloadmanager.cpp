@@ -60,12 +60,12 @@ private Q_SLOTS:
     {
         TestEnv env;
         DownloadService::resetInstanceForTesting();
-        DownloadLists::write(DownloadLists::Completed, {entry(u"c"_s, DownloadStatus::Completed)});
-        DownloadLists::write(DownloadLists::Paused, {entry(u"p"_s, DownloadStatus::Paused)});
+        DownloadLists::write(DownloadLists::Completed, { entry(u"c"_s, DownloadStatus::Completed) });
+        DownloadLists::write(DownloadLists::Paused, { entry(u"p"_s, DownloadStatus::Paused) });
         PreferenceStore::instance()->setBool(DownloadLists::HasNewCompleted, true);
 
         QQmlApplicationEngine engine;
-        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"DownloadManagerPage"_s)}});
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"DownloadManagerPage"_s) } });
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(itemsWithText(page, u"大小: 1 GB"_s).size(), 1);
 
         // A start elsewhere shows after a reload, with the stats bar.
-        DownloadLists::write(DownloadLists::Downloading, {entry(u"d"_s, DownloadStatus::Downloading)});
+        DownloadLists::write(DownloadLists::Downloading, { entry(u"d"_s, DownloadStatus::Downloading) });
         controller->loadDownloadData();
         controller->setSelectedTab(0);
         QTRY_VERIFY(stats->isVisible());
@@ -109,9 +109,9 @@ private Q_SLOTS:
     {
         TestEnv env;
         DownloadService::resetInstanceForTesting();
-        DownloadLists::write(DownloadLists::Paused, {entry(u"p"_s, DownloadStatus::Paused)});
+        DownloadLists::write(DownloadLists::Paused, { entry(u"p"_s, DownloadStatus::Paused) });
         QQmlApplicationEngine engine;
-        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"DownloadManagerPage"_s)}});
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"DownloadManagerPage"_s) } });
         QVERIFY(window);
         window->show();
         QTRY_VERIFY(currentScreen(window));

@@ -34,17 +34,14 @@ class LoginScreenTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Startup::configureApplication();
-    }
+    void initTestCase() { Startup::configureApplication(); }
 
     void keyboardSignIn()
     {
         TestEnv env;
         env.startService();
         QQmlApplicationEngine engine;
-        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->routeUrl(u"/login"_s)}});
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->routeUrl(u"/login"_s) } });
         QVERIFY(window);
         window->show();
         window->requestActivate();

@@ -54,10 +54,7 @@ class TestMoreSettingsScreen : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Startup::configureApplication();
-    }
+    void initTestCase() { Startup::configureApplication(); }
 
     // The dialog's "取消" only closes it; "确认注销" is what asks the service.
     void cancellingTheDeletionSendsNothing()
@@ -77,7 +74,7 @@ private Q_SLOTS:
         PreferenceStore::instance()->setString(u"user_data"_s, uR"({"id":1})"_s);
 
         QQmlApplicationEngine engine;
-        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"MoreSettingsPage"_s)}});
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"MoreSettingsPage"_s) } });
         QVERIFY(window);
         window->resize(1000, 800);
         window->show();
@@ -98,7 +95,7 @@ private Q_SLOTS:
         clickCentre(window, row);
         QTRY_VERIFY(dialog->property("opened").toBool());
         clickCentre(window, button(dialogItem, u"确认注销"_s));
-        QTRY_COMPARE(MessageQueue::instance()->texts(), QStringList{u"refused"_s});
+        QTRY_COMPARE(MessageQueue::instance()->texts(), QStringList { u"refused"_s });
         QCOMPARE(requests.load(), 1);
         QVERIFY(PreferenceStore::instance()->contains(PreferenceStore::TokenKey));
 

@@ -27,10 +27,7 @@ class TestShell : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Startup::configureApplication();
-    }
+    void initTestCase() { Startup::configureApplication(); }
 
     void layoutSwitchesAt1200_data()
     {
@@ -46,7 +43,7 @@ private Q_SLOTS:
         QFETCH(bool, desktop);
         TestEnv env;
         QQmlApplicationEngine engine;
-        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s)}});
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s) } });
         QVERIFY(window);
         window->resize(width, 800);
         window->show();
@@ -84,13 +81,13 @@ private Q_SLOTS:
     {
         TestEnv env;
         QQmlApplicationEngine engine;
-        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s)}});
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s) } });
         QVERIFY(window);
         window->show();
         QTRY_VERIFY(currentScreen(window));
 
         QSignalSpy closed(Navigation::instance(), &Navigation::pageClosed);
-        const int id = Navigation::instance()->push(u"PlaceholderPage"_s, {{u"pageTitle"_s, u"登录"_s}});
+        const int id = Navigation::instance()->push(u"PlaceholderPage"_s, { { u"pageTitle"_s, u"登录"_s } });
         QTRY_COMPARE(Navigation::instance()->depth(), 2);
         MessageQueue::instance()->success(u"登录成功"_s);
         Navigation::instance()->pop(true);
@@ -106,7 +103,7 @@ private Q_SLOTS:
     {
         TestEnv env;
         QQmlApplicationEngine engine;
-        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s)}});
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s) } });
         QVERIFY(window);
         window->show();
         QTRY_VERIFY(currentScreen(window));
@@ -139,11 +136,11 @@ private Q_SLOTS:
     {
         TestEnv env;
         QQmlApplicationEngine engine;
-        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s)}});
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s) } });
         QVERIFY(window);
         window->show();
         QTRY_VERIFY(currentScreen(window));
-        Navigation::instance()->push(u"PlaceholderPage"_s, {{u"pageTitle"_s, u"详情"_s}});
+        Navigation::instance()->push(u"PlaceholderPage"_s, { { u"pageTitle"_s, u"详情"_s } });
         QTRY_COMPARE(Navigation::instance()->depth(), 2);
         QQuickItem *pushed = currentScreen(window);
 
@@ -157,7 +154,7 @@ private Q_SLOTS:
     {
         TestEnv env;
         QQmlApplicationEngine engine;
-        QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s)}});
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s) } });
         QVERIFY(window);
         window->show();
         QTRY_VERIFY(currentScreen(window));

@@ -43,7 +43,7 @@ class Screen
 public:
     explicit Screen(const QString &page)
     {
-        window = Startup::loadMainWindow(engine, {{u"startUrl"_s, Navigation::instance()->pageUrl(page)}});
+        window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(page) } });
         if (window) {
             window->resize(1600, 1000);
             window->show();
@@ -59,22 +59,19 @@ class TestYouthModeScreens : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Startup::configureApplication();
-    }
+    void initTestCase() { Startup::configureApplication(); }
 
     void gateTurnsToTheUsedUpCard()
     {
         TestEnv env;
         qint64 now = QDateTime::currentMSecsSinceEpoch();
         ParentalControlService::resetInstanceForTesting();
-        ParentalControlService::setClockForTesting({[&now] {
+        ParentalControlService::setClockForTesting({ [&now] {
                                                         return now;
                                                     },
-                                                    [&now] {
-                                                        return now;
-                                                    }});
+            [&now] {
+                return now;
+            } });
         PreferenceStore *store = PreferenceStore::instance();
         store->setBool(u"youth_mode_enabled"_s, true);
         store->setString(u"last_usage_date"_s, ParentalControlService::todayKey());

@@ -1,8 +1,8 @@
 #include "apiclient.h"
 #include "appsettings.h"
 #include "listen.h"
-#include "preferencestore.h"
 #include "localservice.h"
+#include "preferencestore.h"
 #include "testcertificates.h"
 #include "testenv.h"
 
@@ -28,7 +28,8 @@ using namespace std::chrono_literals;
 namespace
 {
 // What a test server saw of one request.
-struct Seen {
+struct Seen
+{
     std::string method;
     std::string path;
     httplib::Headers headers;
@@ -71,7 +72,7 @@ public:
     void record(const httplib::Request &request)
     {
         QMutexLocker lock(&m_mutex);
-        m_seen.push_back({request.method, request.path, request.headers, request.body, request.params, request.files});
+        m_seen.push_back({ request.method, request.path, request.headers, request.body, request.params, request.files });
     }
     std::vector<Seen> seen()
     {
@@ -93,7 +94,7 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = -1;
-    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_stopping { false };
     QMutex m_mutex;
     std::vector<Seen> m_seen;
 };
@@ -108,7 +109,9 @@ public:
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    read(socket);
+                });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
@@ -164,7 +167,8 @@ private:
 };
 
 // Restores the client's limits when a test case that shortened them ends.
-struct LimitsGuard {
+struct LimitsGuard
+{
     ~LimitsGuard() { ApiClient::instance()->resetLimits(); }
 };
 
@@ -221,13 +225,13 @@ private Q_SLOTS:
             response = QCoro::waitFor(api->get(u"/x"_s, auth));
             break;
         case Call::Post:
-            response = QCoro::waitFor(api->post(u"/x"_s, QJsonObject{{u"phone"_s, u"13800000000"_s}, {u"type"_s, u"登录"_s}}, auth));
+            response = QCoro::waitFor(api->post(u"/x"_s, QJsonObject { { u"phone"_s, u"13800000000"_s }, { u"type"_s, u"登录"_s } }, auth));
             break;
         case Call::PostEmpty:
             response = QCoro::waitFor(api->postEmpty(u"/x"_s, auth));
             break;
         case Call::Multipart:
-            response = QCoro::waitFor(api->putMultipart(u"/x"_s, {u"avatar"_s, u"a.png"_s, "image/jpeg", "jpeg"}, auth));
+            response = QCoro::waitFor(api->putMultipart(u"/x"_s, { u"avatar"_s, u"a.png"_s, "image/jpeg", "jpeg" }, auth));
             break;
         }
         QVERIFY2(response.isOk(), qPrintable(response.errorText));
@@ -240,7 +244,7 @@ private Q_SLOTS:
         }
         QVERIFY(server.header("Content-Type").value_or(QByteArray()).startsWith(contentType));
         if (call == Call::Post) {
-            QCOMPARE(QJsonDocument::fromJson(server.body()).object(), (QJsonObject{{u"phone"_s, u"13800000000"_s}, {u"type"_s, u"登录"_s}}));
+            QCOMPARE(QJsonDocument::fromJson(server.body()).object(), (QJsonObject { { u"phone"_s, u"13800000000"_s }, { u"type"_s, u"登录"_s } }));
         } else if (call == Call::PostEmpty) {
             QVERIFY(server.requests().first().startsWith("POST "));
             QVERIFY(server.body().isEmpty());
@@ -261,7 +265,8 @@ private Q_SLOTS:
         AppSettings::setApiBaseForTesting(server.start());
 
         const QByteArray content("\xff\xd8\xff\x00jpeg\r\n--lumora-\r\n", 19);
-        const ApiResponse response = QCoro::waitFor(ApiClient::instance()->putMultipart(u"/users/me/avatar"_s, {u"avatar"_s, u"my \"face\"\r\n.png"_s, "image/jpeg", content}));
+        const ApiResponse response
+            = QCoro::waitFor(ApiClient::instance()->putMultipart(u"/users/me/avatar"_s, { u"avatar"_s, u"my \"face\"\r\n.png"_s, "image/jpeg", content }));
         QVERIFY2(response.isOk(), qPrintable(response.errorText));
 
         const std::vector<Seen> seen = server.seen();
@@ -486,7 +491,9 @@ private Q_SLOTS:
         });
         const std::string target = elsewhere.start().toStdString() + "/x";
         TinyServer server;
-        server.routes().Get("/api/v1/x", [&](const httplib::Request &, httplib::Response &response) { response.set_redirect(target); });
+        server.routes().Get("/api/v1/x", [&](const httplib::Request &, httplib::Response &response) {
+            response.set_redirect(target);
+        });
         AppSettings::setApiBaseForTesting(server.start());
 
         const ApiResponse response = QCoro::waitFor(ApiClient::instance()->get(u"/x"_s));

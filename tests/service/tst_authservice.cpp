@@ -96,7 +96,9 @@ private Q_SLOTS:
         QList<QString> messages;
         static QList<QString> *sink = nullptr;
         sink = &messages;
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { sink->append(text); });
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            sink->append(text);
+        });
         QLoggingCategory::setFilterRules(u"lumora.*=true"_s);
         login = await(auth.phoneLogin(phone, code));
         qInstallMessageHandler(previous);
@@ -133,7 +135,9 @@ private Q_SLOTS:
         // Codes of one number come at most once a minute; this service's clock can move on.
         std::atomic<qint64> skippedSeconds = 0;
         LocalService::Options options;
-        options.clock = [&skippedSeconds] { return std::chrono::system_clock::now() + std::chrono::seconds(skippedSeconds.load()); };
+        options.clock = [&skippedSeconds] {
+            return std::chrono::system_clock::now() + std::chrono::seconds(skippedSeconds.load());
+        };
         LocalService service(options);
         QVERIFY(service.start() > 0);
         AppSettings::setApiBaseForTesting(QString::fromStdString(service.apiBase()));
@@ -159,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(await(auth.sendVerificationCode(phone)).value(u"success"_s).toBool());
         const QString code = codeFor(&service, phone);
         QVariantMap login = await(auth.phoneLogin(phone, code));
-        QCOMPARE(login, (QVariantMap{{u"success"_s, false}, {u"error"_s, u"ACCOUNT_PENDING_DELETION"_s}}));
+        QCOMPARE(login, (QVariantMap { { u"success"_s, false }, { u"error"_s, u"ACCOUNT_PENDING_DELETION"_s } }));
         QVERIFY(!AuthService::isLoggedIn());
         QVERIFY(!store()->contains(u"user_data"_s));
         QVERIFY(auth.hasRecoveryToken());
@@ -181,7 +185,9 @@ private Q_SLOTS:
         TestEnv env;
         std::atomic<qint64> skippedSeconds = 0;
         LocalService::Options options;
-        options.clock = [&skippedSeconds] { return std::chrono::system_clock::now() + std::chrono::seconds(skippedSeconds.load()); };
+        options.clock = [&skippedSeconds] {
+            return std::chrono::system_clock::now() + std::chrono::seconds(skippedSeconds.load());
+        };
         LocalService service(options);
         QVERIFY(service.start() > 0);
         AppSettings::setApiBaseForTesting(QString::fromStdString(service.apiBase()));
@@ -220,8 +226,8 @@ private Q_SLOTS:
         TestEnv env;
         FakeService fake(200, json("{'success': true, 'message': 'ok'}"));
         AuthService auth;
-        QCOMPARE(await(auth.recoverAccount()), (QVariantMap{{u"success"_s, false}, {u"error"_s, u"User not authenticated"_s}}));
-        QCOMPARE(await(auth.requestAccountDeletion()), (QVariantMap{{u"success"_s, false}, {u"error"_s, u"User not authenticated"_s}}));
+        QCOMPARE(await(auth.recoverAccount()), (QVariantMap { { u"success"_s, false }, { u"error"_s, u"User not authenticated"_s } }));
+        QCOMPARE(await(auth.requestAccountDeletion()), (QVariantMap { { u"success"_s, false }, { u"error"_s, u"User not authenticated"_s } }));
         QVERIFY(!await(auth.fetchCurrentUser()));
         QVERIFY(fake.requests.isEmpty());
     }
@@ -240,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(code.path, "/api/v1/auth/send-code");
         QCOMPARE(code.contentType, "application/json");
         QVERIFY(code.authorization.isEmpty());
-        QCOMPARE(QJsonDocument::fromJson(code.body).object(), (QJsonObject{{u"phone"_s, u"13800138000"_s}, {u"type"_s, u"login"_s}}));
+        QCOMPARE(QJsonDocument::fromJson(code.body).object(), (QJsonObject { { u"phone"_s, u"13800138000"_s }, { u"type"_s, u"login"_s } }));
         const FakeService::Request recover = fake.requests.at(1);
         QCOMPARE(recover.path, "/api/v1/users/me/recover");
         QCOMPARE(recover.authorization, "Bearer abc");
@@ -261,18 +267,15 @@ private Q_SLOTS:
         QTest::addRow("login 401 other") << QByteArray("login") << 401 << json("{'error': '验证码已过期'}") << u"验证码已过期"_s << false;
         QTest::addRow("login 500 empty") << QByteArray("login") << 500 << QByteArray("{}") << u"登录失败"_s << false;
         QTest::addRow("login 200 no token") << QByteArray("login") << 200 << json("{'user': {'id': 1}}") << u"网络错误: "_s << false;
-        QTest::addRow("login 200 token number") << QByteArray("login") << 200 << json("{'token': 5, 'user': {'id': 1}}") << u"网络错误: "_s
-                                                << false;
+        QTest::addRow("login 200 token number") << QByteArray("login") << 200 << json("{'token': 5, 'user': {'id': 1}}") << u"网络错误: "_s << false;
         QTest::addRow("login 200 user text") << QByteArray("login") << 200 << json("{'token': 't', 'user': 'me'}") << u"网络错误: "_s << false;
-        QTest::addRow("login 200 user wrong types") << QByteArray("login") << 200 << json("{'token': 't', 'user': {'id': '1'}}")
-                                                    << u"网络错误: "_s << false;
-        QTest::addRow("login 200 level 2.0") << QByteArray("login") << 200 << json("{'token': 't', 'user': {'vipLevel': 2.0}}")
-                                             << u"网络错误: "_s << false;
-        QTest::addRow("login 200 token with line break") << QByteArray("login") << 200 << json("{'token': 'a\\r\\nX-Evil: 1', 'user': {}}")
-                                                         << u"网络错误: "_s << false;
+        QTest::addRow("login 200 user wrong types") << QByteArray("login") << 200 << json("{'token': 't', 'user': {'id': '1'}}") << u"网络错误: "_s << false;
+        QTest::addRow("login 200 level 2.0") << QByteArray("login") << 200 << json("{'token': 't', 'user': {'vipLevel': 2.0}}") << u"网络错误: "_s << false;
+        QTest::addRow("login 200 token with line break")
+            << QByteArray("login") << 200 << json("{'token': 'a\\r\\nX-Evil: 1', 'user': {}}") << u"网络错误: "_s << false;
         QTest::addRow("login 200 huge user") << QByteArray("login") << 200
-                                             << (json("{'token': 't', 'user': {'bio': '") + QByteArray(10 * 1024 * 1024, 'x') + json("'}}"))
-                                             << u"网络错误: "_s << false;
+                                             << (json("{'token': 't', 'user': {'bio': '") + QByteArray(10 * 1024 * 1024, 'x') + json("'}}")) << u"网络错误: "_s
+                                             << false;
         QTest::addRow("login HTML 401") << QByteArray("login") << 401 << HtmlPage << u"网络错误: "_s << false;
         QTest::addRow("recover 400") << QByteArray("recover") << 400 << json("{'error': '账号未处于待删除状态'}") << u"账号未处于待删除状态"_s << true;
         QTest::addRow("recover 500 empty") << QByteArray("recover") << 500 << QByteArray("{}") << u"Failed to recover account"_s << true;

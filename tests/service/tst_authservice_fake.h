@@ -21,8 +21,14 @@ template<typename T>
 T await(QCoro::Task<T> task)
 {
     std::optional<T> result;
-    task.then([&result](T value) { result = std::move(value); });
-    if (!QTest::qWaitFor([&result] { return result.has_value(); }, 20000)) {
+    task.then([&result](T value) {
+        result = std::move(value);
+    });
+    if (!QTest::qWaitFor(
+            [&result] {
+                return result.has_value();
+            },
+            20000)) {
         qFatal("request did not finish");
     }
     return std::move(*result);
@@ -31,8 +37,14 @@ T await(QCoro::Task<T> task)
 inline void await(QCoro::Task<> task)
 {
     bool done = false;
-    task.then([&done] { done = true; });
-    if (!QTest::qWaitFor([&done] { return done; }, 20000)) {
+    task.then([&done] {
+        done = true;
+    });
+    if (!QTest::qWaitFor(
+            [&done] {
+                return done;
+            },
+            20000)) {
         qFatal("step did not finish");
     }
 }
@@ -42,7 +54,8 @@ inline void await(QCoro::Task<> task)
 class FakeService : public QObject
 {
 public:
-    struct Request {
+    struct Request
+    {
         QByteArray method;
         QByteArray path;
         QByteArray authorization;
@@ -58,7 +71,9 @@ public:
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    serve(socket);
+                });
             }
         });
         AppSettings::setApiBaseForTesting(u"http://127.0.0.1:%1/api/v1"_s.arg(m_server.serverPort()));
@@ -99,8 +114,8 @@ private:
         request.body = buffer.mid(headerEnd + 4, contentLength);
         requests.append(request);
         m_buffers.remove(socket);
-        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: " + m_contentType + "\r\nContent-Length: "
-                      + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: " + m_contentType
+            + "\r\nContent-Length: " + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
         socket->disconnectFromHost();
     }
 

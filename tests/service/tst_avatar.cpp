@@ -88,10 +88,7 @@ class TestAvatar : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        AvatarPicture::clearCacheForTesting();
-    }
+    void init() { AvatarPicture::clearCacheForTesting(); }
 
     void fetch_data()
     {
@@ -123,8 +120,8 @@ private Q_SLOTS:
         if (status == AvatarPicture::Ready) {
             QCOMPARE(picture.image().size(), QSize(64, 64));
             QCOMPARE(picture.progress(), 1.0);
-            QCOMPARE(host.paths(), std::vector<std::string>{path.toStdString()});
-            QCOMPARE(host.userAgents(), std::vector<std::string>{"Lumora-App/1.0"});
+            QCOMPARE(host.paths(), std::vector<std::string> { path.toStdString() });
+            QCOMPARE(host.userAgents(), std::vector<std::string> { "Lumora-App/1.0" });
         } else {
             QVERIFY(picture.image().isNull());
         }

@@ -23,8 +23,8 @@ using namespace Qt::StringLiterals;
 namespace
 {
 constexpr qint64 SmallSize = 300'000;
-const QStringList FinishingIds{u"small-1"_s, u"small-2"_s};
-const QStringList RunningIds{u"stall-1"_s, u"stall-2"_s, u"stall-3"_s};
+const QStringList FinishingIds { u"small-1"_s, u"small-2"_s };
+const QStringList RunningIds { u"stall-1"_s, u"stall-2"_s, u"stall-3"_s };
 
 QStringList idsOf(const QList<DownloadItem> &items)
 {
@@ -44,8 +44,7 @@ int runChild(int argc, char **argv)
     const QString origin = qEnvironmentVariable("LUMORA_CRASH_ORIGIN");
     DownloadService *service = DownloadService::instance();
     for (const QString &id : FinishingIds) {
-        service->start(id, id, u"300 KB"_s, QString(), origin + u"/files/installers/"_s + id + u".exe?size="_s + QString::number(SmallSize),
-                       id + u".exe"_s);
+        service->start(id, id, u"300 KB"_s, QString(), origin + u"/files/installers/"_s + id + u".exe?size="_s + QString::number(SmallSize), id + u".exe"_s);
     }
     for (const QString &id : RunningIds) {
         service->start(id, id, u"50 MB"_s, QString(), origin + u"/files/stall?size=50000000&after=200000"_s, id + u".exe"_s);
@@ -111,7 +110,7 @@ private Q_SLOTS:
 
         // The next start: the store reopens and every list reads.
         TestEnv::reopenStore();
-        for (const QString &key : {DownloadLists::Downloading, DownloadLists::Completed, DownloadLists::Paused}) {
+        for (const QString &key : { DownloadLists::Downloading, DownloadLists::Completed, DownloadLists::Paused }) {
             QVERIFY2(DownloadLists::read(key).has_value(), qPrintable(key));
         }
 
@@ -129,7 +128,7 @@ private Q_SLOTS:
             QCOMPARE(QFileInfo(*completed.at(at).filePath).size(), SmallSize);
         }
         QSet<QString> seen;
-        for (const QList<DownloadItem> *list : {&downloading, &completed, &paused}) {
+        for (const QList<DownloadItem> *list : { &downloading, &completed, &paused }) {
             for (const DownloadItem &item : *list) {
                 seen.insert(item.id);
                 // Nothing is left "running" with no transfer behind it.
@@ -142,7 +141,7 @@ private Q_SLOTS:
         for (const DownloadItem &item : paused) {
             QVERIFY2(item.downloadUrl.has_value() && item.fileName.has_value(), qPrintable(item.id));
         }
-        const QStringList leftovers = QDir(env.downloadsDir()).entryList({DownloadService::TempPrefix + u'*'}, QDir::Files | QDir::Hidden);
+        const QStringList leftovers = QDir(env.downloadsDir()).entryList({ DownloadService::TempPrefix + u'*' }, QDir::Files | QDir::Hidden);
         QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(u", "_s)));
         DownloadService::resetInstanceForTesting();
     }

@@ -70,7 +70,8 @@ bool anyMessageStartsWith(const QString &prefix)
     return false;
 }
 
-struct Fixture {
+struct Fixture
+{
     TestEnv env;
     DownloadService *service;
     QStringList posted;
@@ -80,7 +81,9 @@ struct Fixture {
         env.startService();
         DownloadService::resetInstanceForTesting();
         service = DownloadService::instance();
-        connection = QObject::connect(MessageQueue::instance(), &MessageQueue::posted, [this](const QString &text) { posted.append(text); });
+        connection = QObject::connect(MessageQueue::instance(), &MessageQueue::posted, [this](const QString &text) {
+            posted.append(text);
+        });
     }
     ~Fixture()
     {
@@ -112,9 +115,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         Fixture f;
-        DownloadLists::write(DownloadLists::Downloading, {entry(u"failed"_s, DownloadStatus::Cancelled, stalling())});
-        DownloadLists::write(DownloadLists::Paused, {entry(u"paused"_s, DownloadStatus::Paused, url(u"/files/status/404"_s))});
-        DownloadLists::write(DownloadLists::Completed, {entry(u"old"_s, DownloadStatus::Completed)});
+        DownloadLists::write(DownloadLists::Downloading, { entry(u"failed"_s, DownloadStatus::Cancelled, stalling()) });
+        DownloadLists::write(DownloadLists::Paused, { entry(u"paused"_s, DownloadStatus::Paused, url(u"/files/status/404"_s)) });
+        DownloadLists::write(DownloadLists::Completed, { entry(u"old"_s, DownloadStatus::Completed) });
         auto finishing = f.service->startDownload(u"fast"_s, u"fast"_s, u"1"_s, {}, url(u"/files/installers/fast.exe?size=300000"_s), u"fast.exe"_s);
         auto running = f.service->startDownload(u"slow"_s, u"slow"_s, u"1"_s, {}, stalling(), u"slow.exe"_s);
 
@@ -156,7 +159,7 @@ private Q_SLOTS:
     void resumeRunsTheTransferAgain()
     {
         Fixture f;
-        DownloadLists::write(DownloadLists::Paused, {entry(u"r"_s, DownloadStatus::Paused, url(u"/files/installers/r.exe?size=400000"_s))});
+        DownloadLists::write(DownloadLists::Paused, { entry(u"r"_s, DownloadStatus::Paused, url(u"/files/installers/r.exe?size=400000"_s)) });
         DownloadManagerController page;
         page.resume(u"r"_s);
         QCOMPARE(page.pausedList().size(), 0);
@@ -170,13 +173,13 @@ private Q_SLOTS:
     {
         Fixture f;
         const DownloadItem paused = entry(u"r"_s, DownloadStatus::Paused, url(u"/files/status/404"_s));
-        DownloadLists::write(DownloadLists::Paused, {paused});
+        DownloadLists::write(DownloadLists::Paused, { paused });
         DownloadManagerController page;
         page.resume(u"r"_s);
         QTRY_VERIFY(f.posted.contains(u"恢复下载失败: Exception: 下载文件不存在"_s));
-        QCOMPARE(DownloadLists::readOrEmpty(DownloadLists::Paused), QList<DownloadItem>{paused});
+        QCOMPARE(DownloadLists::readOrEmpty(DownloadLists::Paused), QList<DownloadItem> { paused });
         QVERIFY(storedIds(DownloadLists::Downloading).isEmpty());
-        QCOMPARE(page.pausedList(), QList<DownloadItem>{paused});
+        QCOMPARE(page.pausedList(), QList<DownloadItem> { paused });
     }
 
     // A resumed transfer stopped by the user ends in its failure path; that must neither show
@@ -193,7 +196,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         Fixture f;
-        DownloadLists::write(DownloadLists::Paused, {entry(u"r"_s, DownloadStatus::Paused, stalling())});
+        DownloadLists::write(DownloadLists::Paused, { entry(u"r"_s, DownloadStatus::Paused, stalling()) });
         DownloadManagerController page;
         page.resume(u"r"_s);
         QTRY_COMPARE(stored(DownloadLists::Downloading, u"r"_s)->progress, 0.1);
@@ -209,7 +212,7 @@ private Q_SLOTS:
         QTRY_VERIFY(QDir(f.env.downloadsDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(!anyMessageStartsWith(u"恢复下载失败"_s));
         QVERIFY(storedIds(DownloadLists::Downloading).isEmpty());
-        QCOMPARE(storedIds(DownloadLists::Paused), action == u"cancel"_s ? QStringList() : QStringList{u"r"_s});
+        QCOMPARE(storedIds(DownloadLists::Paused), action == u"cancel"_s ? QStringList() : QStringList { u"r"_s });
         if (action != u"cancel"_s) {
             const DownloadItem item = *stored(DownloadLists::Paused, u"r"_s);
             QCOMPARE(item.status, DownloadStatus::Paused);
@@ -231,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(std::move(a)).outcome, DownloadResult::Outcome::Cancelled);
         QCOMPARE(QCoro::waitFor(std::move(b)).outcome, DownloadResult::Outcome::Cancelled);
         QVERIFY(QDir(f.env.downloadsDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-        QCOMPARE(storedIds(DownloadLists::Paused), (QStringList{u"a"_s, u"b"_s}));
+        QCOMPARE(storedIds(DownloadLists::Paused), (QStringList { u"a"_s, u"b"_s }));
         QVERIFY(storedIds(DownloadLists::Downloading).isEmpty());
         QCOMPARE(f.posted.last(), u"已暂停所有下载任务"_s);
 
@@ -239,9 +242,9 @@ private Q_SLOTS:
         page.loadDownloadData();
         page.confirm(u"resume_all"_s, {});
         QVERIFY(f.service->isRunning(u"a"_s) && f.service->isRunning(u"b"_s));
-        QCOMPARE(storedIds(DownloadLists::Downloading), (QStringList{u"a"_s, u"b"_s}));
+        QCOMPARE(storedIds(DownloadLists::Downloading), (QStringList { u"a"_s, u"b"_s }));
         // Without an address nothing can run: that entry stays paused.
-        QCOMPARE(storedIds(DownloadLists::Paused), QStringList{u"lost"_s});
+        QCOMPARE(storedIds(DownloadLists::Paused), QStringList { u"lost"_s });
         QVERIFY(f.posted.contains(u"已恢复所有下载任务"_s));
         QTRY_COMPARE(stored(DownloadLists::Downloading, u"b"_s)->progress, 0.1);
         f.service->dispose();
@@ -251,11 +254,11 @@ private Q_SLOTS:
     void closedPageLeavesTheListsToTheService()
     {
         Fixture f;
-        DownloadLists::write(DownloadLists::Paused, {entry(u"r"_s, DownloadStatus::Paused, url(u"/files/status/500"_s))});
+        DownloadLists::write(DownloadLists::Paused, { entry(u"r"_s, DownloadStatus::Paused, url(u"/files/status/500"_s)) });
         auto *page = new DownloadManagerController;
         page->resume(u"r"_s);
         delete page;
-        QTRY_COMPARE(stored(DownloadLists::Downloading, u"r"_s).value_or(DownloadItem{}).speed, u"Failed: 服务器错误 (500)"_s);
+        QTRY_COMPARE(stored(DownloadLists::Downloading, u"r"_s).value_or(DownloadItem {}).speed, u"Failed: 服务器错误 (500)"_s);
         QVERIFY(storedIds(DownloadLists::Paused).isEmpty());
         QVERIFY(!anyMessageStartsWith(u"恢复下载失败"_s));
     }

@@ -53,7 +53,8 @@ QStringList filesIn(const QString &dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-struct Fixture {
+struct Fixture
+{
     TestEnv env;
     DownloadService *service;
     Fixture()
@@ -78,7 +79,8 @@ private Q_SLOTS:
         Fixture f;
         const qint64 size = 3 * 1024 * 1024 + 17;
         QSignalSpy notified(f.service, &DownloadService::changed);
-        auto task = f.service->startDownload(u"1"_s, u"星穹铁道"_s, u"3 MB"_s, QString(), url(u"/files/installers/a.exe?size=%1"_s.arg(size)), u"Star_Rail_1.2.exe"_s);
+        auto task = f.service->startDownload(
+            u"1"_s, u"星穹铁道"_s, u"3 MB"_s, QString(), url(u"/files/installers/a.exe?size=%1"_s.arg(size)), u"Star_Rail_1.2.exe"_s);
         // The entry exists at once, preparing.
         const std::optional<DownloadItem> preparing = stored(DownloadLists::Downloading, u"1"_s);
         QVERIFY(preparing);
@@ -94,7 +96,7 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == generated(size));
-        QCOMPARE(filesIn(f.downloads()), QStringList{u"Star_Rail_1.2.exe"_s});
+        QCOMPARE(filesIn(f.downloads()), QStringList { u"Star_Rail_1.2.exe"_s });
 
         QVERIFY(!stored(DownloadLists::Downloading, u"1"_s));
         const std::optional<DownloadItem> done = stored(DownloadLists::Completed, u"1"_s);
@@ -125,7 +127,8 @@ private Q_SLOTS:
         });
         const int port = server.bind_to_any_port("127.0.0.1");
         std::thread thread = listenInBackground(server);
-        const DownloadResult result = run(f.service->startDownload(u"h"_s, u"g"_s, u"1"_s, u"i.png"_s, u"http://127.0.0.1:%1/setup.exe"_s.arg(port), u"g.exe"_s));
+        const DownloadResult result
+            = run(f.service->startDownload(u"h"_s, u"g"_s, u"1"_s, u"i.png"_s, u"http://127.0.0.1:%1/setup.exe"_s.arg(port), u"g.exe"_s));
         server.stop();
         thread.join();
         QVERIFY(result.ok());
@@ -240,7 +243,9 @@ private Q_SLOTS:
         const qint64 size = 10'000'000;
         int events = 0;
         auto task = f.service->startDownload(u"p"_s, u"p"_s, u"10 MB"_s, {}, url(u"/files/stall?size=%1&after=4000000"_s.arg(size)), u"p.exe"_s);
-        connect(f.service->getProgressStream(u"p"_s), &DownloadProgressStream::progressed, this, [&] { ++events; });
+        connect(f.service->getProgressStream(u"p"_s), &DownloadProgressStream::progressed, this, [&] {
+            ++events;
+        });
         QTRY_COMPARE(stored(DownloadLists::Downloading, u"p"_s)->progress, 0.4);
         const DownloadItem running = *stored(DownloadLists::Downloading, u"p"_s);
         QVERIFY2(QRegularExpression(u"^\\d+\\.\\d MB/s$"_s).match(running.speed).hasMatch(), qPrintable(running.speed));
@@ -304,7 +309,7 @@ private Q_SLOTS:
         for (const DownloadItem &item : DownloadLists::readOrEmpty(DownloadLists::Downloading)) {
             order.append(item.id + u':' + item.name);
         }
-        QCOMPARE(order, (QStringList{u"o:o"_s, u"x:second"_s, u"z:z"_s}));
+        QCOMPARE(order, (QStringList { u"o:o"_s, u"x:second"_s, u"z:z"_s }));
         DownloadProgressStream *stream = f.service->getProgressStream(u"x"_s);
         QVERIFY(stream);
 
@@ -334,7 +339,7 @@ private Q_SLOTS:
         // Cancelling the other transfer of that name leaves the finished file alone.
         f.service->cancelDownload(u"a"_s);
         QCOMPARE(run(std::move(stalled)).outcome, DownloadResult::Outcome::Cancelled);
-        QCOMPARE(filesIn(f.downloads()), QStringList{u"same.exe"_s});
+        QCOMPARE(filesIn(f.downloads()), QStringList { u"same.exe"_s });
         QFile file(done.filePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == generated(3000));
@@ -363,7 +368,7 @@ private Q_SLOTS:
         const DownloadResult result = run(f.service->startDownload(u"n"_s, u"n"_s, u"1"_s, {}, url(u"/files/installers/a.exe?size=100"_s), fileName));
         QVERIFY2(result.ok(), qPrintable(result.message));
         QCOMPARE(result.filePath, f.downloads() + u'/' + saved);
-        QCOMPARE(filesIn(f.downloads()), QStringList{saved});
+        QCOMPARE(filesIn(f.downloads()), QStringList { saved });
         QVERIFY(!QFile::exists(QDir(f.downloads()).filePath(u"../outside.exe"_s)));
     }
 
@@ -400,20 +405,21 @@ private Q_SLOTS:
         const QByteArray body = generated(head + tail);
         httplib::Server server;
         server.Get("/d.exe", [&](const httplib::Request &, httplib::Response &res) {
-            res.set_content_provider(std::size_t(body.size()), "application/octet-stream", [&](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                if (qint64(offset) == head) {
-                    std::this_thread::sleep_for(300ms);
-                }
-                const qint64 end = qint64(offset) < head ? head : body.size();
-                return sink.write(body.constData() + offset, std::min<std::size_t>({length, std::size_t(end - qint64(offset)), 64 * 1024}));
-            });
+            res.set_content_provider(
+                std::size_t(body.size()), "application/octet-stream", [&](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                    if (qint64(offset) == head) {
+                        std::this_thread::sleep_for(300ms);
+                    }
+                    const qint64 end = qint64(offset) < head ? head : body.size();
+                    return sink.write(body.constData() + offset, std::min<std::size_t>({ length, std::size_t(end - qint64(offset)), 64 * 1024 }));
+                });
         });
         const int port = server.bind_to_any_port("127.0.0.1");
         std::thread thread = listenInBackground(server);
 
         // The file-size limit makes every write past it fail as a full disk would.
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
+        rlimit old {};
         getrlimit(RLIMIT_FSIZE, &old);
         rlimit limited = old;
         limited.rlim_cur = static_cast<rlim_t>(limit);
@@ -435,8 +441,8 @@ private Q_SLOTS:
         Fixture f;
         std::vector<QCoro::Task<DownloadResult>> tasks;
         for (int i = 0; i < 8; ++i) {
-            tasks.push_back(f.service->startDownload(QString::number(i), u"g"_s, u"1"_s, {}, url(u"/files/installers/g%1.exe?size=%2"_s.arg(i).arg(200000 + i)),
-                                                  u"g%1.exe"_s.arg(i)));
+            tasks.push_back(f.service->startDownload(
+                QString::number(i), u"g"_s, u"1"_s, {}, url(u"/files/installers/g%1.exe?size=%2"_s.arg(i).arg(200000 + i)), u"g%1.exe"_s.arg(i)));
         }
         for (auto &task : tasks) {
             QVERIFY(run(std::move(task)).ok());

@@ -51,7 +51,9 @@ public:
         }
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    serve(socket);
+                });
             }
         });
     }
@@ -94,16 +96,16 @@ private:
             return;
         case Fault::WrongTypes:
             answer(socket, 200, "application/json",
-                   json("{'success': 'yes', 'data': 'none', 'token': 5, 'user': [1], 'message': 7, 'total': 'x', "
-                        "'downloadUrl': 3, 'onlineGameUrl': false, 'inviteUrl': {}, 'error': 9}"));
+                json("{'success': 'yes', 'data': 'none', 'token': 5, 'user': [1], 'message': 7, 'total': 'x', "
+                     "'downloadUrl': 3, 'onlineGameUrl': false, 'inviteUrl': {}, 'error': 9}"));
             return;
         }
     }
 
     static void answer(QTcpSocket *socket, int status, const QByteArray &type, const QByteArray &body)
     {
-        socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type + "\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
 
@@ -242,7 +244,7 @@ void storeHistory()
     PreferenceStore *store = PreferenceStore::instance();
     store->setString(u"auth_token"_s, u"token-of-the-user-0123456789"_s);
     store->setString(u"user_data"_s, QString::fromUtf8(json("{'id': 7, 'phone': '13800138000', 'nickname': 'Ann', 'vipLevel': 3}")));
-    store->setStringList(u"favorites"_s, {u"1"_s, u"5"_s});
+    store->setStringList(u"favorites"_s, { u"1"_s, u"5"_s });
     store->setString(u"completed_items"_s, u"[]"_s);
     store->setBool(u"app_theme"_s, false);
 }
@@ -253,7 +255,7 @@ QHash<QString, QVariant> snapshot()
     QHash<QString, QVariant> values;
     values[u"auth_token"_s] = store->getString(u"auth_token"_s).valueOr(u"<none>"_s);
     values[u"user_data"_s] = store->getString(u"user_data"_s).valueOr(u"<none>"_s);
-    values[u"favorites"_s] = store->getStringList(u"favorites"_s).valueOr({u"<none>"_s});
+    values[u"favorites"_s] = store->getStringList(u"favorites"_s).valueOr({ u"<none>"_s });
     values[u"completed_items"_s] = store->getString(u"completed_items"_s).valueOr(u"<none>"_s);
     values[u"app_theme"_s] = store->getBool(u"app_theme"_s).valueOr(true);
     return values;
@@ -269,9 +271,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<int>("fault");
-        const QList<std::pair<Fault, QString>> faults{{Fault::Refused, u"refused"_s}, {Fault::Cut, u"cut"_s},
-                                                      {Fault::Stall, u"stall"_s},     {Fault::Html500, u"500 HTML"_s},
-                                                      {Fault::NotJson, u"not JSON"_s}, {Fault::WrongTypes, u"wrong types"_s}};
+        const QList<std::pair<Fault, QString>> faults { { Fault::Refused, u"refused"_s }, { Fault::Cut, u"cut"_s }, { Fault::Stall, u"stall"_s },
+            { Fault::Html500, u"500 HTML"_s }, { Fault::NotJson, u"not JSON"_s }, { Fault::WrongTypes, u"wrong types"_s } };
         QStringList names = operations().keys();
         names.sort();
         for (const QString &name : names) {
@@ -305,7 +306,9 @@ private Q_SLOTS:
 
         int ticks = 0;
         QTimer heartbeat;
-        connect(&heartbeat, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        connect(&heartbeat, &QTimer::timeout, this, [&ticks] {
+            ++ticks;
+        });
         heartbeat.start(50);
         QElapsedTimer clock;
         clock.start();

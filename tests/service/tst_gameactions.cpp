@@ -60,11 +60,11 @@ bool run(QCoro::Task<> task)
 bool signInAs(const TestEnv &env, const QString &phone)
 {
     ApiClient *api = ApiClient::instance();
-    if (!wait(api->post(u"/auth/send-code"_s, {{u"phone"_s, phone}, {u"type"_s, u"login"_s}}, AuthMode::None))) {
+    if (!wait(api->post(u"/auth/send-code"_s, { { u"phone"_s, phone }, { u"type"_s, u"login"_s } }, AuthMode::None))) {
         return false;
     }
     const QString code = QString::fromStdString(env.service()->lastSmsCode(phone.toStdString()));
-    const std::optional<ApiResponse> login = wait(api->post(u"/auth/phone-login"_s, {{u"phone"_s, phone}, {u"code"_s, code}}, AuthMode::None));
+    const std::optional<ApiResponse> login = wait(api->post(u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } }, AuthMode::None));
     if (!login || login->text("token"_L1).isEmpty()) {
         return false;
     }
@@ -76,7 +76,7 @@ bool signInAs(const TestEnv &env, const QString &phone)
 // The account record on this computer, edited to say whatever the test needs.
 void storeRecord(const QString &realName, const QDate &birthday)
 {
-    const QJsonObject user{{u"id"_s, 3}, {u"realName"_s, realName}, {u"birthday"_s, birthday.toString(Qt::ISODate)}};
+    const QJsonObject user { { u"id"_s, 3 }, { u"realName"_s, realName }, { u"birthday"_s, birthday.toString(Qt::ISODate) } };
     PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(user).toJson()));
 }
 
@@ -119,10 +119,7 @@ class TestGameActions : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        DownloadService::resetInstanceForTesting();
-    }
+    void cleanup() { DownloadService::resetInstanceForTesting(); }
 
     // Signed out: the detail page opens the login dialog and asks the service nothing (the
     // address leads nowhere: a request would end in the network failure's message).
@@ -186,7 +183,7 @@ private Q_SLOTS:
         QSignalSpy limited(&page, &GameDetailController::accessLimitDialogRequested);
         QSignalSpy login(&page, &GameDetailController::loginDialogRequested);
         QVERIFY(run(page.runMain()));
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"无法获取用户信息，请重新登录"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"无法获取用户信息，请重新登录"_s });
         QCOMPARE(MessageQueue::instance()->color(), QColor(0xFF6B6B));
         QVERIFY(limited.isEmpty() && login.isEmpty());
     }
@@ -234,7 +231,7 @@ private Q_SLOTS:
             QCOMPARE(limited.first().at(1).toBool(), offersVerification);
             QVERIFY(login.isEmpty());
         } else {
-            QCOMPARE(MessageQueue::instance()->texts(), QStringList{outcome});
+            QCOMPARE(MessageQueue::instance()->texts(), QStringList { outcome });
             QCOMPARE(MessageQueue::instance()->color(), QColor(0xFF6B6B));
             QVERIFY(login.isEmpty() && limited.isEmpty());
         }
@@ -342,7 +339,7 @@ private Q_SLOTS:
         // Past the manager's delay, with room to spare.
         QTest::qWait(GameActions::ManagerDelayMs + 400);
         QVERIFY(pushes.isEmpty());
-        QCOMPARE(postedTexts(posted), QStringList{u"开始下载 Star Rail"_s});
+        QCOMPARE(postedTexts(posted), QStringList { u"开始下载 Star Rail"_s });
         QVERIFY(QFileInfo::exists(QDir(env.downloadsDir()).filePath(u"Star_Rail_1.2.exe"_s)));
     }
 
@@ -379,7 +376,7 @@ private Q_SLOTS:
         QVERIFY(run(page.runMain()));
         if (address.isEmpty()) {
             QVERIFY(pushes.isEmpty());
-            QCOMPARE(MessageQueue::instance()->texts(), QStringList{game.name + u" 暂无可用的游戏链接"_s});
+            QCOMPARE(MessageQueue::instance()->texts(), QStringList { game.name + u" 暂无可用的游戏链接"_s });
         } else {
             QCOMPARE(pushes.size(), 1);
             QCOMPARE(pushes.first().at(1).toUrl(), Navigation::instance()->pageUrl(u"OnlineGamePage"_s));
@@ -413,19 +410,19 @@ private Q_SLOTS:
         Favorites::add(2);
         page.toggleFavorite();
         QVERIFY(page.isFavorite());
-        QCOMPARE(Favorites::ids(), (QStringList{u"3"_s, u"7"_s, u"2"_s}));
-        QCOMPARE(postedTexts(posted), QStringList{u"已添加到收藏"_s});
+        QCOMPARE(Favorites::ids(), (QStringList { u"3"_s, u"7"_s, u"2"_s }));
+        QCOMPARE(postedTexts(posted), QStringList { u"已添加到收藏"_s });
         QCOMPARE(posted.last().at(1).value<QColor>(), QColor(0x00D68F));
 
         page.toggleFavorite();
         QVERIFY(!page.isFavorite());
-        QCOMPARE(Favorites::ids(), (QStringList{u"3"_s, u"7"_s}));
-        QCOMPARE(postedTexts(posted), (QStringList{u"已添加到收藏"_s, u"已取消收藏"_s}));
+        QCOMPARE(Favorites::ids(), (QStringList { u"3"_s, u"7"_s }));
+        QCOMPARE(postedTexts(posted), (QStringList { u"已添加到收藏"_s, u"已取消收藏"_s }));
         QCOMPARE(posted.last().at(1).value<QColor>(), QColor(0xFF6B6B));
         QCOMPARE(changed.size(), 2);
 
         page.toggleFavorite();
-        QCOMPARE(Favorites::ids(), (QStringList{u"3"_s, u"7"_s, u"2"_s}));
+        QCOMPARE(Favorites::ids(), (QStringList { u"3"_s, u"7"_s, u"2"_s }));
     }
 
     // "复制链接": the game's name, the platform and an address on the service's origin.
@@ -442,7 +439,7 @@ private Q_SLOTS:
         QCOMPARE(sheet.size(), 1);
         page.copyLink();
         QCOMPARE(Platform::clipboardText(), u"Star Rail - Lumora游戏平台 https://games.example:8443/games/42"_s);
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"链接已复制到剪贴板"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"链接已复制到剪贴板"_s });
     }
 
     // Without a Windows installer the button does nothing.
@@ -451,7 +448,7 @@ private Q_SLOTS:
         TestEnv env;
         GameDetailController page;
         Game game = smallDownload();
-        game.downloadUrls = QMap<QString, QString>{{u"android"_s, u"https://x/a.apk"_s}};
+        game.downloadUrls = QMap<QString, QString> { { u"android"_s, u"https://x/a.apk"_s } };
         page.setGame(game);
         QCOMPARE(page.mainActionLabel(), u"暂不支持本平台"_s);
         QSignalSpy login(&page, &GameDetailController::loginDialogRequested);

@@ -23,7 +23,8 @@ using namespace std::chrono_literals;
 
 namespace
 {
-struct Answer {
+struct Answer
+{
     int status = 200;
     std::string body;
     std::string type = "application/json";
@@ -46,7 +47,7 @@ public:
                 QMutexLocker lock(&m_mutex);
                 m_seen.push_back(request);
                 const auto it = m_answers.find(request.method + " " + request.path);
-                answer = it == m_answers.end() ? Answer{404, R"({"success":false,"error":"not found"})"} : it->second;
+                answer = it == m_answers.end() ? Answer { 404, R"({"success":false,"error":"not found"})" } : it->second;
             }
             while (answer.held && !m_released && !m_stopping) {
                 std::this_thread::sleep_for(10ms);
@@ -99,8 +100,8 @@ private:
     QMutex m_mutex;
     std::map<std::string, Answer> m_answers;
     std::vector<httplib::Request> m_seen;
-    std::atomic<bool> m_released{false};
-    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_released { false };
+    std::atomic<bool> m_stopping { false };
 };
 
 // Five games: two featured, three of category action (one written "Action"), "ab" in three of
@@ -132,7 +133,7 @@ std::string listOf(std::initializer_list<int> gameIds)
 
 void loadCatalogue(CatalogueServer &server, GameService &service)
 {
-    server.answer("/games", {200, Catalogue});
+    server.answer("/games", { 200, Catalogue });
     QCoro::waitFor(service.loadGames());
     QCOMPARE(service.games().size(), 5);
 }
@@ -152,13 +153,15 @@ private Q_SLOTS:
         GameService service;
         QSignalSpy changed(&service, &GameService::changed);
         QList<bool> loadingAtEachChange;
-        connect(&service, &GameService::changed, this, [&] { loadingAtEachChange.append(service.isLoading()); });
+        connect(&service, &GameService::changed, this, [&] {
+            loadingAtEachChange.append(service.isLoading());
+        });
 
         loadCatalogue(server, service);
-        QCOMPARE(loadingAtEachChange, (QList<bool>{true, false}));
-        QCOMPARE(ids(service.games()), (QList<qint64>{1, 2, 3, 4, 5}));
-        QCOMPARE(ids(service.featuredGames()), (QList<qint64>{1, 4}));
-        QCOMPARE(ids(service.filteredGames()), (QList<qint64>{1, 2, 3, 4, 5}));
+        QCOMPARE(loadingAtEachChange, (QList<bool> { true, false }));
+        QCOMPARE(ids(service.games()), (QList<qint64> { 1, 2, 3, 4, 5 }));
+        QCOMPARE(ids(service.featuredGames()), (QList<qint64> { 1, 4 }));
+        QCOMPARE(ids(service.filteredGames()), (QList<qint64> { 1, 2, 3, 4, 5 }));
         QCOMPARE(service.gamesModel()->count(), 5);
         QCOMPARE(service.featuredGamesModel()->count(), 2);
         QCOMPARE(service.filteredGamesModel()->count(), 5);
@@ -196,7 +199,7 @@ private Q_SLOTS:
         loadCatalogue(server, service);
         QVERIFY(!service.featuredGames().isEmpty());
 
-        server.answer("/games", {status, body.toStdString(), "application/json", size_t(generatedMegabytes) * 1024 * 1024});
+        server.answer("/games", { status, body.toStdString(), "application/json", size_t(generatedMegabytes) * 1024 * 1024 });
         QSignalSpy changed(&service, &GameService::changed);
         QCoro::waitFor(service.loadGames());
         QCOMPARE(changed.size(), 2);
@@ -213,7 +216,7 @@ private Q_SLOTS:
         CatalogueServer server;
         GameService service;
         loadCatalogue(server, service);
-        server.answer("/games", {200, Catalogue, "application/json", 0, true});
+        server.answer("/games", { 200, Catalogue, "application/json", 0, true });
         service.setCatalogueTimeout(300ms);
         QCoro::waitFor(service.loadGames());
         QVERIFY(service.games().isEmpty());
@@ -227,8 +230,8 @@ private Q_SLOTS:
         CatalogueServer server;
         GameService service;
         loadCatalogue(server, service);
-        server.answer("/games/search", {200, listOf({3, 4})});
-        server.answer("/games/category/puzzle", {200, listOf({5})});
+        server.answer("/games/search", { 200, listOf({ 3, 4 }) });
+        server.answer("/games/category/puzzle", { 200, listOf({ 5 }) });
 
         QSignalSpy changed(&service, &GameService::changed);
         QCoro::waitFor(service.searchGames(u"ABC"_s));
@@ -236,11 +239,11 @@ private Q_SLOTS:
         QCOMPARE(service.searchQuery(), u"abc"_s);
         const std::vector<httplib::Request> seen = server.seen();
         QCOMPARE(seen.back().get_param_value("q"), "ABC");
-        QCOMPARE(ids(service.filteredGames()), (QList<qint64>{3, 4}));
+        QCOMPARE(ids(service.filteredGames()), (QList<qint64> { 3, 4 }));
 
         QCoro::waitFor(service.filterByCategory(u"puzzle"_s));
         QCOMPARE(service.selectedCategory(), u"puzzle"_s);
-        QCOMPARE(ids(service.filteredGames()), (QList<qint64>{5}));
+        QCOMPARE(ids(service.filteredGames()), (QList<qint64> { 5 }));
         QCOMPARE(service.filteredGamesModel()->count(), 1);
 
         changed.clear();
@@ -248,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
         QCOMPARE(service.searchQuery(), QString());
         QCOMPARE(service.selectedCategory(), QString());
-        QCOMPARE(ids(service.filteredGames()), (QList<qint64>{1, 2, 3, 4, 5}));
+        QCOMPARE(ids(service.filteredGames()), (QList<qint64> { 1, 2, 3, 4, 5 }));
     }
 
     // When the server cannot answer, the loaded games are filtered by both the active search
@@ -260,12 +263,13 @@ private Q_SLOTS:
         QTest::addColumn<Answer>("failure");
         QTest::addColumn<QList<qint64>>("expected");
 
-        QTest::addRow("category with search ab, 500") << u"AB"_s << u"action"_s << Answer{500, R"({"success":true,"data":[]})"} << QList<qint64>{1, 2};
-        QTest::addRow("category with search ab, not JSON") << u"ab"_s << u"action"_s << Answer{200, "<html>"} << QList<qint64>{1, 2};
-        QTest::addRow("category with search ab, success false") << u"ab"_s << u"action"_s << Answer{200, R"({"success":false,"data":[]})"} << QList<qint64>{1, 2};
-        QTest::addRow("search by tag, no category") << u"cab"_s << QString() << Answer{404, "{}"} << QList<qint64>{3};
-        QTest::addRow("category alone, upper-case record") << QString() << u"ACTION"_s << Answer{500, "{}"} << QList<qint64>{1, 2, 5};
-        QTest::addRow("category with no games") << QString() << u"legend"_s << Answer{500, "{}"} << QList<qint64>{};
+        QTest::addRow("category with search ab, 500") << u"AB"_s << u"action"_s << Answer { 500, R"({"success":true,"data":[]})" } << QList<qint64> { 1, 2 };
+        QTest::addRow("category with search ab, not JSON") << u"ab"_s << u"action"_s << Answer { 200, "<html>" } << QList<qint64> { 1, 2 };
+        QTest::addRow("category with search ab, success false")
+            << u"ab"_s << u"action"_s << Answer { 200, R"({"success":false,"data":[]})" } << QList<qint64> { 1, 2 };
+        QTest::addRow("search by tag, no category") << u"cab"_s << QString() << Answer { 404, "{}" } << QList<qint64> { 3 };
+        QTest::addRow("category alone, upper-case record") << QString() << u"ACTION"_s << Answer { 500, "{}" } << QList<qint64> { 1, 2, 5 };
+        QTest::addRow("category with no games") << QString() << u"legend"_s << Answer { 500, "{}" } << QList<qint64> {};
     }
 
     void failedRequestsFilterLocally()
@@ -298,7 +302,7 @@ private Q_SLOTS:
         CatalogueServer server;
         GameService service;
         loadCatalogue(server, service);
-        server.answer("/games/category/legend", {200, R"({"success":true,"data":[]})"});
+        server.answer("/games/category/legend", { 200, R"({"success":true,"data":[]})" });
 
         QCoro::waitFor(service.filterByCategory(u"legend"_s));
         QVERIFY(service.filteredGames().isEmpty());
@@ -318,22 +322,22 @@ private Q_SLOTS:
         CatalogueServer server;
         GameService service;
         loadCatalogue(server, service);
-        server.answer("/games/search", {200, listOf({1, 2, 3}), "application/json", 0, true});
+        server.answer("/games/search", { 200, listOf({ 1, 2, 3 }), "application/json", 0, true });
 
         QCoro::Task<> first = service.searchGames(u"a"_s);
         QTRY_COMPARE(server.seen().size(), size_t(2));
-        server.answer("/games/search", {200, listOf({2})});
+        server.answer("/games/search", { 200, listOf({ 2 }) });
         QCoro::waitFor(service.searchGames(u"ab"_s));
-        QCOMPARE(ids(service.filteredGames()), (QList<qint64>{2}));
+        QCOMPARE(ids(service.filteredGames()), (QList<qint64> { 2 }));
         QVERIFY(service.isLoading());
 
         server.release();
         QCoro::waitFor(first);
-        QCOMPARE(ids(service.filteredGames()), (QList<qint64>{2}));
+        QCOMPARE(ids(service.filteredGames()), (QList<qint64> { 2 }));
         QVERIFY(!service.isLoading());
 
         // A filter answer that arrives after clearFilters() does not bring the filter back.
-        server.answer("/games/category/racing", {200, listOf({4}), "application/json", 0, true});
+        server.answer("/games/category/racing", { 200, listOf({ 4 }), "application/json", 0, true });
         QCoro::Task<> pending = service.filterByCategory(u"racing"_s);
         service.clearFilters();
         QCoro::waitFor(pending);
@@ -346,8 +350,8 @@ private Q_SLOTS:
         CatalogueServer server;
         GameService service;
         loadCatalogue(server, service);
-        server.answer("/games/42", {200, R"({"success":true,"data":{"id":42,"name":"远方"}})"});
-        server.answer("/games/43", {200, R"({"success":true,"data":{"id":"43"}})"});
+        server.answer("/games/42", { 200, R"({"success":true,"data":{"id":42,"name":"远方"}})" });
+        server.answer("/games/43", { 200, R"({"success":true,"data":{"id":"43"}})" });
 
         const size_t requestsBefore = server.seen().size();
         std::optional<Game> game = QCoro::waitFor(service.getGameById(3));
@@ -369,27 +373,32 @@ private Q_SLOTS:
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<QVariantMap>("expected");
 
-        const QVariantMap notSignedIn{{u"success"_s, false}, {u"error"_s, u"用户未登录"_s}, {u"code"_s, u"LOGIN_REQUIRED"_s}, {u"message"_s, u"请登录后再进行游戏"_s}};
-        const QVariantMap networkError{{u"success"_s, false}, {u"error"_s, u"网络错误"_s}, {u"message"_s, u"网络连接失败，请检查网络"_s}};
+        const QVariantMap notSignedIn { { u"success"_s, false }, { u"error"_s, u"用户未登录"_s }, { u"code"_s, u"LOGIN_REQUIRED"_s },
+            { u"message"_s, u"请登录后再进行游戏"_s } };
+        const QVariantMap networkError { { u"success"_s, false }, { u"error"_s, u"网络错误"_s }, { u"message"_s, u"网络连接失败，请检查网络"_s } };
         const QVariant token(u"tok"_s);
 
-        QTest::addRow("signed out sends nothing") << false << QVariant() << Answer{} << notSignedIn;
-        QTest::addRow("download granted") << false << token << Answer{200, R"({"success":true,"downloadUrl":"https:\/\/d/x.exe","message":"ok"})"}
-                                          << QVariantMap{{u"success"_s, true}, {u"downloadUrl"_s, u"https://d/x.exe"_s}, {u"message"_s, u"ok"_s}};
-        QTest::addRow("play granted") << true << token << Answer{200, R"({"success":true,"onlineGameUrl":"https:\/\/p/","message":"go"})"}
-                                      << QVariantMap{{u"success"_s, true}, {u"onlineGameUrl"_s, u"https://p/"_s}, {u"message"_s, u"go"_s}};
-        QTest::addRow("401") << false << token << Answer{401, R"({"error":"expired"})"} << notSignedIn;
-        QTest::addRow("403 with code") << false << token << Answer{403, R"({"error":"需要实名认证","code":"REAL_NAME_REQUIRED","message":"请先完成实名认证"})"}
-                                       << QVariantMap{{u"success"_s, false}, {u"error"_s, u"需要实名认证"_s}, {u"code"_s, u"REAL_NAME_REQUIRED"_s}, {u"message"_s, u"请先完成实名认证"_s}};
-        QTest::addRow("403 with only an error") << false << token << Answer{403, R"({"error":"未成年"})"}
-                                                << QVariantMap{{u"success"_s, false}, {u"error"_s, u"未成年"_s}, {u"code"_s, u"ACCESS_DENIED"_s}, {u"message"_s, u"未成年"_s}};
-        QTest::addRow("403 empty, play") << true << token << Answer{403, "{}"}
-                                         << QVariantMap{{u"success"_s, false}, {u"error"_s, u"访问被拒绝"_s}, {u"code"_s, u"ACCESS_DENIED"_s}, {u"message"_s, u"无法试玩游戏"_s}};
-        QTest::addRow("200 without success") << false << token << Answer{200, R"({"success":false})"}
-                                             << QVariantMap{{u"success"_s, false}, {u"error"_s, u"下载失败"_s}, {u"message"_s, u"下载失败，请重试"_s}};
-        QTest::addRow("500 with an error, play") << true << token << Answer{500, R"({"error":"boom"})"}
-                                                 << QVariantMap{{u"success"_s, false}, {u"error"_s, u"boom"_s}, {u"message"_s, u"试玩失败，请重试"_s}};
-        QTest::addRow("500 not JSON") << false << token << Answer{500, "Internal Server Error", "text/plain"} << networkError;
+        QTest::addRow("signed out sends nothing") << false << QVariant() << Answer {} << notSignedIn;
+        QTest::addRow("download granted") << false << token << Answer { 200, R"({"success":true,"downloadUrl":"https:\/\/d/x.exe","message":"ok"})" }
+                                          << QVariantMap { { u"success"_s, true }, { u"downloadUrl"_s, u"https://d/x.exe"_s }, { u"message"_s, u"ok"_s } };
+        QTest::addRow("play granted") << true << token << Answer { 200, R"({"success":true,"onlineGameUrl":"https:\/\/p/","message":"go"})" }
+                                      << QVariantMap { { u"success"_s, true }, { u"onlineGameUrl"_s, u"https://p/"_s }, { u"message"_s, u"go"_s } };
+        QTest::addRow("401") << false << token << Answer { 401, R"({"error":"expired"})" } << notSignedIn;
+        QTest::addRow("403 with code") << false << token
+                                       << Answer { 403, R"({"error":"需要实名认证","code":"REAL_NAME_REQUIRED","message":"请先完成实名认证"})" }
+                                       << QVariantMap { { u"success"_s, false }, { u"error"_s, u"需要实名认证"_s }, { u"code"_s, u"REAL_NAME_REQUIRED"_s },
+                                              { u"message"_s, u"请先完成实名认证"_s } };
+        QTest::addRow("403 with only an error") << false << token << Answer { 403, R"({"error":"未成年"})" }
+                                                << QVariantMap { { u"success"_s, false }, { u"error"_s, u"未成年"_s }, { u"code"_s, u"ACCESS_DENIED"_s },
+                                                       { u"message"_s, u"未成年"_s } };
+        QTest::addRow("403 empty, play") << true << token << Answer { 403, "{}" }
+                                         << QVariantMap { { u"success"_s, false }, { u"error"_s, u"访问被拒绝"_s }, { u"code"_s, u"ACCESS_DENIED"_s },
+                                                { u"message"_s, u"无法试玩游戏"_s } };
+        QTest::addRow("200 without success") << false << token << Answer { 200, R"({"success":false})" }
+                                             << QVariantMap { { u"success"_s, false }, { u"error"_s, u"下载失败"_s }, { u"message"_s, u"下载失败，请重试"_s } };
+        QTest::addRow("500 with an error, play") << true << token << Answer { 500, R"({"error":"boom"})" }
+                                                 << QVariantMap { { u"success"_s, false }, { u"error"_s, u"boom"_s }, { u"message"_s, u"试玩失败，请重试"_s } };
+        QTest::addRow("500 not JSON") << false << token << Answer { 500, "Internal Server Error", "text/plain" } << networkError;
     }
 
     void accessRequests()
@@ -449,7 +458,7 @@ private Q_SLOTS:
         TestEnv env;
         PreferenceStore::instance()->setString(PreferenceStore::TokenKey, QString());
         CatalogueServer server;
-        server.answerPost("/games/9/download", {401, "{}"});
+        server.answerPost("/games/9/download", { 401, "{}" });
         GameService service;
         QCOMPARE(QCoro::waitFor(service.downloadGame(9)).value(u"code"_s), QVariant(u"LOGIN_REQUIRED"_s));
         const std::vector<httplib::Request> seen = server.seen();

@@ -26,10 +26,10 @@ namespace
 {
 QString signIn(TestEnv &env, const QString &phone)
 {
-    QCoro::waitFor(ApiClient::instance()->post(u"/auth/send-code"_s, {{u"phone"_s, phone}, {u"type"_s, u"login"_s}}, AuthMode::None));
+    QCoro::waitFor(ApiClient::instance()->post(u"/auth/send-code"_s, { { u"phone"_s, phone }, { u"type"_s, u"login"_s } }, AuthMode::None));
     const QString code = QString::fromStdString(env.service()->lastSmsCode(phone.toStdString()));
-    const ApiResponse login =
-        QCoro::waitFor(ApiClient::instance()->post(u"/auth/phone-login"_s, {{u"phone"_s, phone}, {u"code"_s, code}}, AuthMode::None));
+    const ApiResponse login
+        = QCoro::waitFor(ApiClient::instance()->post(u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } }, AuthMode::None));
     const QString token = login.text(QLatin1StringView("token"));
     PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token);
     PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(QLatin1StringView("user")).toObject()).toJson()));
@@ -45,8 +45,12 @@ public:
         m_server.Get("/api/v1/auth/me", [](const httplib::Request &, httplib::Response &res) {
             res.set_content(R"({"success":true,"user":{"id":1,"phone":"13811112222"}})", "application/json");
         });
-        m_server.Get("/api/v1/invite/stats", [stats](const httplib::Request &, httplib::Response &res) { res.set_content(stats, "application/json"); });
-        m_server.Get("/api/v1/invite/my", [list](const httplib::Request &, httplib::Response &res) { res.set_content(list, "application/json"); });
+        m_server.Get("/api/v1/invite/stats", [stats](const httplib::Request &, httplib::Response &res) {
+            res.set_content(stats, "application/json");
+        });
+        m_server.Get("/api/v1/invite/my", [list](const httplib::Request &, httplib::Response &res) {
+            res.set_content(list, "application/json");
+        });
         // One request per connection, so that stopping never waits for an idle keep-alive.
         m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -182,7 +186,7 @@ private Q_SLOTS:
         MessageQueue::instance()->clear();
         page.copyLink();
         QCOMPARE(Platform::clipboardText(), page.inviteUrl());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"邀请链接已复制"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"邀请链接已复制"_s });
 
         QSignalSpy share(&page, &InvitationRewardsController::shareDialogRequested);
         page.shareInvitation();
@@ -198,8 +202,7 @@ private Q_SLOTS:
         QVERIFY(!lines.filter(u"邀请奖励页面 - 统计信息结果: {success: true, data: "_s).isEmpty());
         QVERIFY(!lines.filter(u"邀请奖励页面 - 创建邀请结果: {success: true, data: "_s).isEmpty());
         for (const QString &line : lines) {
-            QVERIFY2(!line.contains(u"13800138000"_s) && !line.contains(u"xinghe"_s) && !line.contains(u"星河"_s) && !line.contains(token),
-                     qPrintable(line));
+            QVERIFY2(!line.contains(u"13800138000"_s) && !line.contains(u"xinghe"_s) && !line.contains(u"星河"_s) && !line.contains(token), qPrintable(line));
         }
     }
 
@@ -213,9 +216,9 @@ private Q_SLOTS:
         QTest::addRow("missing figures show 0") << uR"({"success":true,"data":{"totalInvites":1}})"_s << uR"({"success":true,"data":null})"_s << true
                                                 << QStringList();
         QTest::addRow("a list that is no list") << uR"({"success":true,"data":{"totalInvites":1}})"_s << uR"({"success":true,"data":{"a":1}})"_s << true
-                                                << QStringList{u"加载数据失败: 邀请列表格式不正确"_s};
-        QTest::addRow("statistics that are no object") << uR"({"success":true,"data":[1]})"_s << uR"({"success":true,"data":[]})"_s << false
-                                                       << QStringList{u"加载数据失败: 统计信息格式不正确"_s};
+                                                << QStringList { u"加载数据失败: 邀请列表格式不正确"_s };
+        QTest::addRow("statistics that are no object")
+            << uR"({"success":true,"data":[1]})"_s << uR"({"success":true,"data":[]})"_s << false << QStringList { u"加载数据失败: 统计信息格式不正确"_s };
     }
 
     void payloadKinds()

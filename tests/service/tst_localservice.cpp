@@ -23,7 +23,8 @@
 using serverjson::Value;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 constexpr auto adultId = "110105199003071239"; // born 1990-03-07
 
@@ -42,7 +43,9 @@ public:
     explicit Fixture(LocalService::Options options = {})
     {
         options.databasePath = m_dir.filePath(QStringLiteral("service.db")).toStdString();
-        options.clock = [this] { return std::chrono::system_clock::now() + std::chrono::milliseconds(m_offsetMs.load()); };
+        options.clock = [this] {
+            return std::chrono::system_clock::now() + std::chrono::milliseconds(m_offsetMs.load());
+        };
         options.console = [this](const std::string &line) {
             const std::lock_guard lock(m_mutex);
             m_console.push_back(line);
@@ -174,7 +177,9 @@ private Q_SLOTS:
 
         // Category codes compare without letter case; a code nobody uses is an empty list, not an error.
         const Value rpg = Fixture::json(f.get("/games/category/rpg"));
-        QVERIFY(std::any_of(rpg["data"].array().begin(), rpg["data"].array().end(), [](const Value &g) { return g["category"].toString() == "RPG"; }));
+        QVERIFY(std::any_of(rpg["data"].array().begin(), rpg["data"].array().end(), [](const Value &g) {
+            return g["category"].toString() == "RPG";
+        }));
         const Value none = Fixture::json(f.get("/games/category/nosuchcode"));
         QVERIFY(none["success"].toBool());
         QVERIFY(none["data"].isArray() && none["data"].array().empty());

@@ -33,7 +33,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("closes");
         // No screen below (after a sign-out cleared the stack): the main frame replaces it.
         QTest::addRow("nothing to go back to") << QVariantMap() << false;
-        QTest::addRow("canPop argument") << QVariantMap{{u"canPop"_s, true}} << true;
+        QTest::addRow("canPop argument") << QVariantMap { { u"canPop"_s, true } } << true;
     }
 
     void signInWithTheCodeTheServiceSent()
@@ -55,7 +55,7 @@ private Q_SLOTS:
         QVERIFY(!controller.isLoginEnabled());
         QTRY_VERIFY(controller.isCountingDown());
         QVERIFY(!controller.isBusy());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"验证码发送成功"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"验证码发送成功"_s });
         QCOMPARE(controller.codeButtonText(), u"60s"_s);
         QVERIFY(!controller.isCodeButtonEnabled());
         QVERIFY(controller.isLoginEnabled());
@@ -94,7 +94,7 @@ private Q_SLOTS:
         controller.setCode(u"000000"_s);
         QSignalSpy replaced(Navigation::instance(), &Navigation::replaceRequested);
         await(controller.loginTask());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"请先获取验证码"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"请先获取验证码"_s });
         QCOMPARE(controller.phone(), u"13600136001"_s);
         QCOMPARE(controller.code(), u"000000"_s);
         QVERIFY(!controller.isBusy());
@@ -109,7 +109,7 @@ private Q_SLOTS:
         LoginPageController controller;
         controller.setPhone(u"13800138000"_s);
         await(controller.sendVerificationCodeTask());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"发送失败"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"发送失败"_s });
         QVERIFY(!controller.isCountingDown());
         QVERIFY(controller.isCodeButtonEnabled());
     }
@@ -119,7 +119,9 @@ private Q_SLOTS:
         TestEnv env;
         std::atomic<qint64> skippedSeconds = 0;
         LocalService::Options options;
-        options.clock = [&skippedSeconds] { return std::chrono::system_clock::now() + std::chrono::seconds(skippedSeconds.load()); };
+        options.clock = [&skippedSeconds] {
+            return std::chrono::system_clock::now() + std::chrono::seconds(skippedSeconds.load());
+        };
         LocalService service(options);
         QVERIFY(service.start() > 0);
         AppSettings::setApiBaseForTesting(QString::fromStdString(service.apiBase()));
@@ -149,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(controller.isBusy());
         QTRY_VERIFY(AuthService::isLoggedIn());
         QTRY_VERIFY(!controller.isBusy());
-        QCOMPARE(MessageQueue::instance()->texts(), (QStringList{u"账号已恢复"_s, u"登录成功！"_s}));
+        QCOMPARE(MessageQueue::instance()->texts(), (QStringList { u"账号已恢复"_s, u"登录成功！"_s }));
         service.stop();
     }
 
@@ -159,7 +161,7 @@ private Q_SLOTS:
         env.startService();
         LoginPageController controller;
         await(controller.recoverAndLoginTask());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"User not authenticated"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"User not authenticated"_s });
         QVERIFY(!controller.isBusy());
     }
 };

@@ -58,12 +58,12 @@ private Q_SLOTS:
             QVERIFY(item.filePath.has_value());
             QCOMPARE(QFileInfo(*item.filePath).size(), Size);
         }
-        QVERIFY(QDir(env.downloadsDir()).entryList({DownloadService::TempPrefix + u'*'}, QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(QDir(env.downloadsDir()).entryList({ DownloadService::TempPrefix + u'*' }, QDir::Files | QDir::Hidden).isEmpty());
 
-        rusage usage{};
+        rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         qInfo("%d downloads of %lld MiB at once: %lld ms, %.1f MiB/s in all, peak memory %.1f MiB", Count, Size >> 20, ms,
-              double(Count * Size) / (1024 * 1024) / (double(ms) / 1000), double(usage.ru_maxrss) / 1024);
+            double(Count * Size) / (1024 * 1024) / (double(ms) / 1000), double(usage.ru_maxrss) / 1024);
         DownloadService::resetInstanceForTesting();
     }
 };

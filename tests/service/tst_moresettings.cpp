@@ -24,10 +24,10 @@ namespace
 {
 QString signIn(TestEnv &env, const QString &phone)
 {
-    QCoro::waitFor(ApiClient::instance()->post(u"/auth/send-code"_s, {{u"phone"_s, phone}, {u"type"_s, u"login"_s}}, AuthMode::None));
+    QCoro::waitFor(ApiClient::instance()->post(u"/auth/send-code"_s, { { u"phone"_s, phone }, { u"type"_s, u"login"_s } }, AuthMode::None));
     const QString code = QString::fromStdString(env.service()->lastSmsCode(phone.toStdString()));
-    const ApiResponse login =
-        QCoro::waitFor(ApiClient::instance()->post(u"/auth/phone-login"_s, {{u"phone"_s, phone}, {u"code"_s, code}}, AuthMode::None));
+    const ApiResponse login
+        = QCoro::waitFor(ApiClient::instance()->post(u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } }, AuthMode::None));
     const QString token = login.text(QLatin1StringView("token"));
     PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token);
     PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(QLatin1StringView("user")).toObject()).toJson()));
@@ -45,17 +45,17 @@ private Q_SLOTS:
         TestEnv env;
         env.startService();
         QVERIFY(!signIn(env, u"13700137000"_s).isEmpty());
-        PreferenceStore::instance()->setStringList(u"favorites"_s, {u"2"_s});
+        PreferenceStore::instance()->setStringList(u"favorites"_s, { u"2"_s });
         MoreSettingsController controller;
         QSignalSpy cleared(Navigation::instance(), &Navigation::clearAndOpenRequested);
         QCoro::waitFor(controller.requestDeletion());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"账号注销请求已提交"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"账号注销请求已提交"_s });
         QCOMPARE(MessageQueue::instance()->color(), MessageQueue::colorFor(MessageQueue::Success));
         QCOMPARE(cleared.size(), 1);
         QCOMPARE(cleared.first().at(1).toUrl(), Navigation::instance()->routeUrl(u"/"_s));
         QVERIFY(!PreferenceStore::instance()->contains(PreferenceStore::TokenKey));
         QVERIFY(!PreferenceStore::instance()->contains(u"user_data"_s));
-        QCOMPARE(PreferenceStore::instance()->getStringList(u"favorites"_s).valueOr({}), QStringList{u"2"_s});
+        QCOMPARE(PreferenceStore::instance()->getStringList(u"favorites"_s).valueOr({}), QStringList { u"2"_s });
         // The profile shows the signed-out header afterwards.
         ProfilePageController profile;
         QCOMPARE(profile.nameLine(), u"点击登录"_s);
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QCoro::waitFor(controller.requestDeletion());
         server.stop();
         thread.join();
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"Failed to request deletion"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"Failed to request deletion"_s });
         QCOMPARE(MessageQueue::instance()->color(), MessageQueue::colorFor(MessageQueue::Failure));
         QCOMPARE(cleared.size(), 0);
         QVERIFY(PreferenceStore::instance()->contains(PreferenceStore::TokenKey));

@@ -30,7 +30,8 @@ const char *AccountJson = R"({"id":7,"username":"xinghe","nickname":"星河","ph
 class UploadHost
 {
 public:
-    struct Received {
+    struct Received
+    {
         std::string authorization;
         std::string contentType;
         size_t fileCount = 0;
@@ -112,10 +113,10 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
 
 QString signIn(TestEnv &env, const QString &phone)
 {
-    QCoro::waitFor(ApiClient::instance()->post(u"/auth/send-code"_s, {{u"phone"_s, phone}, {u"type"_s, u"login"_s}}, AuthMode::None));
+    QCoro::waitFor(ApiClient::instance()->post(u"/auth/send-code"_s, { { u"phone"_s, phone }, { u"type"_s, u"login"_s } }, AuthMode::None));
     const QString code = QString::fromStdString(env.service()->lastSmsCode(phone.toStdString()));
-    const ApiResponse login =
-        QCoro::waitFor(ApiClient::instance()->post(u"/auth/phone-login"_s, {{u"phone"_s, phone}, {u"code"_s, code}}, AuthMode::None));
+    const ApiResponse login
+        = QCoro::waitFor(ApiClient::instance()->post(u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } }, AuthMode::None));
     const QString token = login.text(QLatin1StringView("token"));
     PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token);
     PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(QLatin1StringView("user")).toObject()).toJson()));
@@ -173,7 +174,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("message");
-        QTest::addRow("refused with a message") << 200 << uR"({"success":false,"message":"图片太大"})"_s << u"application/json"_s << u"头像上传失败: 图片太大"_s;
+        QTest::addRow("refused with a message") << 200 << uR"({"success":false,"message":"图片太大"})"_s << u"application/json"_s
+                                                << u"头像上传失败: 图片太大"_s;
         QTest::addRow("refused without a message") << 200 << uR"({"success":false})"_s << u"application/json"_s << u"头像上传失败: 未知错误"_s;
         QTest::addRow("other status shows the body") << 413 << u"too large"_s << u"text/plain"_s << u"头像上传失败: 413 - too large"_s;
         QTest::addRow("500 with JSON") << 500 << uR"({"error":"x"})"_s << u"application/json"_s << uR"(头像上传失败: 500 - {"error":"x"})"_s;

@@ -69,7 +69,7 @@ private Q_SLOTS:
         controller.submitVerification();
         QVERIFY(controller.isSubmitting());
         QTRY_VERIFY(!controller.isSubmitting());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"实名认证成功"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"实名认证成功"_s });
         QVERIFY(controller.isVerified());
         QCOMPARE(controller.verifiedName(), u"张*"_s);
         QCOMPARE(controller.verifiedIdNumber(), u"110***********"_s + idNumber.right(4));
@@ -93,7 +93,7 @@ private Q_SLOTS:
         controller.setName(u"张三"_s);
         controller.setIdNumber(u"110105199003071230"_s);
         await(controller.submitVerificationTask());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"实名认证失败: Exception: 身份证号码校验失败，请检查后重新输入"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"实名认证失败: Exception: 身份证号码校验失败，请检查后重新输入"_s });
         QVERIFY(!controller.isVerified());
         QCOMPARE(controller.idNumber(), u"110105199003071230"_s);
     }
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(fake.requests.first().path, "/api/v1/realname/verify");
         QCOMPARE(fake.requests.first().authorization, "Bearer t");
         QCOMPARE(QJsonDocument::fromJson(fake.requests.first().body).object(),
-                 (QJsonObject{{u"realName"_s, u"李四"_s}, {u"idNumber"_s, u"110105199003071239"_s}}));
+            (QJsonObject { { u"realName"_s, u"李四"_s }, { u"idNumber"_s, u"110105199003071239"_s } }));
         QVERIFY2(MessageQueue::instance()->texts().value(0).startsWith(message), qPrintable(MessageQueue::instance()->texts().value(0)));
         QVERIFY(!controller.isSubmitting());
     }
@@ -139,7 +139,7 @@ private Q_SLOTS:
         controller.setIdNumber(u"110105199003071239"_s);
         await(controller.submitVerificationTask());
         QVERIFY(fake.requests.isEmpty());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"实名认证失败: Exception: 用户未登录"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"实名认证失败: Exception: 用户未登录"_s });
     }
 };
 

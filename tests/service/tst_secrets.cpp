@@ -41,7 +41,7 @@ void keepMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 // The forms a secret could take on disk: as typed (UTF-8) and as Qt keeps text (UTF-16).
 QList<QByteArray> forms(const QString &secret)
 {
-    return {secret.toUtf8(), QByteArray(reinterpret_cast<const char *>(secret.utf16()), secret.size() * 2)};
+    return { secret.toUtf8(), QByteArray(reinterpret_cast<const char *>(secret.utf16()), secret.size() * 2) };
 }
 
 QStringList filesHolding(const QString &dir, const QString &secret)
@@ -123,11 +123,11 @@ private Q_SLOTS:
         const QStringList lines = Diagnostics::stopCapture();
         const QString console = (lines + s_qtMessages).join(u'\n');
         const QString shown = MessageQueue::instance()->texts().join(u'\n');
-        for (const QString &secret : {token, idNumber}) {
+        for (const QString &secret : { token, idNumber }) {
             const QString what = secret == token ? u"token"_s : u"identity number"_s;
             QVERIFY2(!console.contains(secret), qPrintable(u"console shows the "_s + what));
             QVERIFY2(!shown.contains(secret), qPrintable(u"a message shows the "_s + what));
-            for (const QString &dir : {env.stateDir(), env.downloadsDir()}) {
+            for (const QString &dir : { env.stateDir(), env.downloadsDir() }) {
                 const QStringList files = filesHolding(dir, secret);
                 QVERIFY2(files.isEmpty(), qPrintable(what + u" in "_s + files.join(u", "_s)));
             }

@@ -23,7 +23,8 @@ namespace
 class FeedbackHost
 {
 public:
-    struct Received {
+    struct Received
+    {
         std::optional<std::string> authorization;
         std::string contentType;
         std::string body;
@@ -107,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"subject"_s).toString(), u"引号 \" 与 \\ 反斜杠"_s);
         QCOMPARE(body.value(u"message"_s).toString(), description.trimmed());
 
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"反馈提交成功，感谢您的支持！"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"反馈提交成功，感谢您的支持！"_s });
         QCOMPARE(MessageQueue::instance()->color(), MessageQueue::colorFor(MessageQueue::Success));
         QCOMPARE(form.name(), QString());
         QCOMPARE(form.email(), QString());
@@ -187,7 +188,7 @@ private Q_SLOTS:
         SupportPageController form;
         fill(form, u"   "_s);
         QCoro::waitFor(form.submit());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"反馈提交成功，感谢您的支持！"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"反馈提交成功，感谢您的支持！"_s });
     }
 };
 

@@ -17,10 +17,10 @@ namespace
 // Signs in through the local service the way the login page does and returns the token.
 QString signIn(TestEnv &env, const QString &phone)
 {
-    QCoro::waitFor(ApiClient::instance()->post(u"/auth/send-code"_s, {{u"phone"_s, phone}, {u"type"_s, u"login"_s}}, AuthMode::None));
+    QCoro::waitFor(ApiClient::instance()->post(u"/auth/send-code"_s, { { u"phone"_s, phone }, { u"type"_s, u"login"_s } }, AuthMode::None));
     const QString code = QString::fromStdString(env.service()->lastSmsCode(phone.toStdString()));
-    const ApiResponse login =
-        QCoro::waitFor(ApiClient::instance()->post(u"/auth/phone-login"_s, {{u"phone"_s, phone}, {u"code"_s, code}}, AuthMode::None));
+    const ApiResponse login
+        = QCoro::waitFor(ApiClient::instance()->post(u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } }, AuthMode::None));
     const QString token = login.text(QLatin1StringView("token"));
     PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token);
     PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(QLatin1StringView("user")).toObject()).toJson()));
@@ -105,9 +105,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::addRow("signed out") << false << uR"({"id":5})"_s << QStringList();
         QTest::addRow("no account") << true << QString() << QStringList();
-        QTest::addRow("unreadable account")
-            << true << u"{oops"_s
-            << QStringList({u"获取VIP信息失败: the stored account is not a readable record"_s, u"读取本地用户信息也失败: the stored account is not a readable record"_s});
+        QTest::addRow("unreadable account") << true << u"{oops"_s
+                                            << QStringList({ u"获取VIP信息失败: the stored account is not a readable record"_s,
+                                                   u"读取本地用户信息也失败: the stored account is not a readable record"_s });
     }
 
     void nothingStored()

@@ -52,7 +52,7 @@ private:
 
 QJsonObject game(int id, const QString &category)
 {
-    return {{u"id"_s, id}, {u"name"_s, u"游戏%1"_s.arg(id)}, {u"category"_s, category}};
+    return { { u"id"_s, id }, { u"name"_s, u"游戏%1"_s.arg(id) }, { u"category"_s, category } };
 }
 
 bool idle(const CategoriesPageController &page)
@@ -72,7 +72,7 @@ private Q_SLOTS:
     void countsAreCaseSensitive()
     {
         QList<Game> games;
-        for (const QString &category : {u"action"_s, u"Action"_s, u"action"_s, u"rpg"_s, u"RPG"_s, u"moba"_s, u""_s}) {
+        for (const QString &category : { u"action"_s, u"Action"_s, u"action"_s, u"rpg"_s, u"RPG"_s, u"moba"_s, u""_s }) {
             Game g;
             g.category = category;
             games.append(g);
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void toggleSelectsAndClears()
     {
         TestEnv env;
-        Catalogue catalogue({game(1, u"action"_s), game(2, u"rpg"_s), game(3, u"Action"_s)});
+        Catalogue catalogue({ game(1, u"action"_s), game(2, u"rpg"_s), game(3, u"Action"_s) });
         CategoriesPageController page;
         QVERIFY(Catalogue::load());
         QCOMPARE(page.counts().at(0), 1);
@@ -133,7 +133,7 @@ private Q_SLOTS:
     void newPageShowsAllDespiteServiceFilter()
     {
         TestEnv env;
-        Catalogue catalogue({game(1, u"action"_s), game(2, u"rpg"_s)});
+        Catalogue catalogue({ game(1, u"action"_s), game(2, u"rpg"_s) });
         QVERIFY(Catalogue::load());
         {
             CategoriesPageController first;

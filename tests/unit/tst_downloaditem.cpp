@@ -14,10 +14,17 @@ namespace
 QByteArray entryWith(const QString &key, const QString &value)
 {
     QList<std::pair<QString, QString>> fields = {
-        {u"id"_s, u"\"1700000000000\""_s}, {u"name"_s, u"\"星穹\""_s},      {u"size"_s, u"\"1.2 GB\""_s},
-        {u"progress"_s, u"0.5"_s},         {u"speed"_s, u"\"3.4 MB/s\""_s}, {u"icon"_s, u"\"assets/images/logo.png\""_s},
-        {u"status"_s, u"0"_s},             {u"completedTime"_s, u"null"_s}, {u"filePath"_s, u"null"_s},
-        {u"downloadUrl"_s, u"\"http://h/a.exe\""_s}, {u"fileName"_s, u"\"a.exe\""_s},
+        { u"id"_s, u"\"1700000000000\""_s },
+        { u"name"_s, u"\"星穹\""_s },
+        { u"size"_s, u"\"1.2 GB\""_s },
+        { u"progress"_s, u"0.5"_s },
+        { u"speed"_s, u"\"3.4 MB/s\""_s },
+        { u"icon"_s, u"\"assets/images/logo.png\""_s },
+        { u"status"_s, u"0"_s },
+        { u"completedTime"_s, u"null"_s },
+        { u"filePath"_s, u"null"_s },
+        { u"downloadUrl"_s, u"\"http://h/a.exe\""_s },
+        { u"fileName"_s, u"\"a.exe\""_s },
     };
     QStringList parts;
     for (const auto &[k, v] : fields) {
@@ -103,11 +110,11 @@ private Q_SLOTS:
         item.completedTime = QDateTime::fromMSecsSinceEpoch(1700000000123).toLocalTime();
         item.filePath = u"/d/Star_Rail_1.2.exe"_s;
 
-        const QByteArray text = DownloadLists::serialize({item});
+        const QByteArray text = DownloadLists::serialize({ item });
         QCOMPARE(text,
-                 QByteArray("[{\"id\":\"17\",\"name\":\"Star \\\"Rail\\\"\\n\",\"size\":\"1.2 GB\",\"progress\":1.0,\"speed\":\"\","
-                            "\"icon\":\"assets/images/logo.png\",\"status\":1,\"completedTime\":1700000000123,"
-                            "\"filePath\":\"/d/Star_Rail_1.2.exe\",\"downloadUrl\":null,\"fileName\":null}]"));
+            QByteArray("[{\"id\":\"17\",\"name\":\"Star \\\"Rail\\\"\\n\",\"size\":\"1.2 GB\",\"progress\":1.0,\"speed\":\"\","
+                       "\"icon\":\"assets/images/logo.png\",\"status\":1,\"completedTime\":1700000000123,"
+                       "\"filePath\":\"/d/Star_Rail_1.2.exe\",\"downloadUrl\":null,\"fileName\":null}]"));
         const auto back = DownloadLists::parse(text);
         QVERIFY(back);
         QCOMPARE(back->size(), 1);
@@ -119,7 +126,7 @@ private Q_SLOTS:
         // Half a surrogate pair (JSON can carry one as "\ud800") survives being written, and a
         // whole pair is written as UTF-8.
         item.name = u"a"_s + QChar(0xD800) + u"b😀"_s;
-        const QByteArray halves = DownloadLists::serialize({item});
+        const QByteArray halves = DownloadLists::serialize({ item });
         QVERIFY(halves.contains("\"a\\ud800b\xF0\x9F\x98\x80\""));
         QCOMPARE(DownloadLists::parse(halves)->first(), item);
     }
@@ -129,7 +136,7 @@ private Q_SLOTS:
         TestEnv env;
         QVERIFY(DownloadLists::read(DownloadLists::Paused).has_value());
         QVERIFY(DownloadLists::read(DownloadLists::Paused)->isEmpty());
-        for (const QString &garbage : {u"not json"_s, u"{}"_s, u"[1]"_s, u"[{\"id\":\"1\"}]"_s}) {
+        for (const QString &garbage : { u"not json"_s, u"{}"_s, u"[1]"_s, u"[{\"id\":\"1\"}]"_s }) {
             PreferenceStore::instance()->setString(DownloadLists::Paused, garbage);
             QVERIFY2(!DownloadLists::read(DownloadLists::Paused), qPrintable(garbage));
             QVERIFY(DownloadLists::readOrEmpty(DownloadLists::Paused).isEmpty());

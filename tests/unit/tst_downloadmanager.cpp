@@ -9,10 +9,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
-#include <QTest>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -52,7 +52,8 @@ QStringList storedIds(const QString &key)
 }
 
 // Each case starts from a fresh store and a fresh download service (its first use).
-struct Fixture {
+struct Fixture
+{
     TestEnv env;
     Fixture() { DownloadService::resetInstanceForTesting(); }
     ~Fixture()
@@ -77,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(page.downloadingTabText(), u"下载中(0)"_s);
         QCOMPARE(page.completedTabText(), u"已完成(0)"_s);
         QCOMPARE(page.pausedTabText(), u"已暂停(0)"_s);
-        for (const QString &key : {DownloadLists::Downloading, DownloadLists::Completed, DownloadLists::Paused}) {
+        for (const QString &key : { DownloadLists::Downloading, DownloadLists::Completed, DownloadLists::Paused }) {
             QCOMPARE(PreferenceStore::instance()->getString(key).valueOr({}), u"[]"_s);
         }
         QCOMPARE(page.refreshTimer()->interval(), 500);
@@ -89,7 +90,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("garbage");
         QTest::addRow("not JSON") << u"{{{"_s;
         QTest::addRow("an object") << u"{\"id\":\"1\"}"_s;
-        QTest::addRow("status 4") << QString::fromUtf8(DownloadLists::serialize({entry(u"1"_s, DownloadStatus::Paused)})).replace(u"\"status\":2"_s, u"\"status\":4"_s);
+        QTest::addRow("status 4")
+            << QString::fromUtf8(DownloadLists::serialize({ entry(u"1"_s, DownloadStatus::Paused) })).replace(u"\"status\":2"_s, u"\"status\":4"_s);
         QTest::addRow("name missing") << u"[{\"id\":\"1\",\"size\":\"1\",\"progress\":0.1,\"speed\":\"\",\"icon\":\"\",\"status\":2}]"_s;
     }
 
@@ -97,13 +99,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, garbage);
         Fixture f;
-        DownloadLists::write(DownloadLists::Completed, {entry(u"c"_s, DownloadStatus::Completed)});
+        DownloadLists::write(DownloadLists::Completed, { entry(u"c"_s, DownloadStatus::Completed) });
         PreferenceStore::instance()->setString(DownloadLists::Paused, garbage);
         PreferenceStore::instance()->setString(DownloadLists::Downloading, garbage);
         DownloadManagerController page;
         QVERIFY(page.pausedList().isEmpty());
         QVERIFY(page.downloadingList().isEmpty());
-        QCOMPARE(ids(page.completedList()), QStringList{u"c"_s});
+        QCOMPARE(ids(page.completedList()), QStringList { u"c"_s });
         page.refreshProgress();
         QVERIFY(page.downloadingList().isEmpty());
 
@@ -118,18 +120,18 @@ private Q_SLOTS:
     void refreshTakesProgressAndDropsWhatLeft()
     {
         Fixture f;
-        DownloadLists::write(DownloadLists::Downloading, {entry(u"a"_s, DownloadStatus::Cancelled), entry(u"b"_s, DownloadStatus::Cancelled)});
+        DownloadLists::write(DownloadLists::Downloading, { entry(u"a"_s, DownloadStatus::Cancelled), entry(u"b"_s, DownloadStatus::Cancelled) });
         DownloadManagerController page;
-        QCOMPARE(ids(page.downloadingList()), (QStringList{u"a"_s, u"b"_s}));
+        QCOMPARE(ids(page.downloadingList()), (QStringList { u"a"_s, u"b"_s }));
         QVERIFY(!page.downloadingList().at(1).downloadUrl);
 
         // The service moved "a" to the finished list, advanced "b" and a new "n" appeared.
         DownloadItem b = entry(u"b"_s, DownloadStatus::Downloading, u"3.4 MB/s"_s, 0.75);
         b.name = u"renamed"_s;
-        DownloadLists::write(DownloadLists::Downloading, {entry(u"n"_s, DownloadStatus::Downloading), b});
-        DownloadLists::write(DownloadLists::Completed, {entry(u"a"_s, DownloadStatus::Completed)});
+        DownloadLists::write(DownloadLists::Downloading, { entry(u"n"_s, DownloadStatus::Downloading), b });
+        DownloadLists::write(DownloadLists::Completed, { entry(u"a"_s, DownloadStatus::Completed) });
         QSignalSpy changed(&page, &DownloadManagerController::listsChanged);
-        QTRY_COMPARE(ids(page.downloadingList()), QStringList{u"b"_s});
+        QTRY_COMPARE(ids(page.downloadingList()), QStringList { u"b"_s });
         const DownloadItem shown = page.downloadingList().first();
         QCOMPARE(shown.progress, 0.75);
         QCOMPARE(shown.speed, u"3.4 MB/s"_s);
@@ -139,18 +141,18 @@ private Q_SLOTS:
         // The finished entry shows on the second tab only after a reload.
         QVERIFY(page.completedList().isEmpty());
         page.loadDownloadData();
-        QCOMPARE(ids(page.completedList()), QStringList{u"a"_s});
-        QCOMPARE(ids(page.downloadingList()), (QStringList{u"n"_s, u"b"_s}));
+        QCOMPARE(ids(page.completedList()), QStringList { u"a"_s });
+        QCOMPARE(ids(page.downloadingList()), (QStringList { u"n"_s, u"b"_s }));
     }
 
     void totalSpeed_data()
     {
         QTest::addColumn<QStringList>("speeds");
         QTest::addColumn<QString>("total");
-        QTest::addRow("rate and preparing") << QStringList{u"3.4 MB/s"_s, u"准备中..."_s} << u"3.4 MB/s"_s;
-        QTest::addRow("two rates") << QStringList{u"3.4 MB/s"_s, u"12.25 MB/s"_s} << u"15.7 MB/s"_s;
-        QTest::addRow("just resumed") << QStringList{u"0 MB/s"_s} << u"0.0 MB/s"_s;
-        QTest::addRow("failure text has no rate") << QStringList{u"!Failed: 服务器错误 (500)"_s, u"1.5 MB/s"_s} << u"1.5 MB/s"_s;
+        QTest::addRow("rate and preparing") << QStringList { u"3.4 MB/s"_s, u"准备中..."_s } << u"3.4 MB/s"_s;
+        QTest::addRow("two rates") << QStringList { u"3.4 MB/s"_s, u"12.25 MB/s"_s } << u"15.7 MB/s"_s;
+        QTest::addRow("just resumed") << QStringList { u"0 MB/s"_s } << u"0.0 MB/s"_s;
+        QTest::addRow("failure text has no rate") << QStringList { u"!Failed: 服务器错误 (500)"_s, u"1.5 MB/s"_s } << u"1.5 MB/s"_s;
     }
 
     void totalSpeed()
@@ -193,8 +195,8 @@ private Q_SLOTS:
     void cardsCarryTheirTexts()
     {
         Fixture f;
-        DownloadLists::write(DownloadLists::Completed, {entry(u"c"_s, DownloadStatus::Completed)});
-        DownloadLists::write(DownloadLists::Paused, {entry(u"p"_s, DownloadStatus::Paused, u"2.0 MB/s"_s, 0.999)});
+        DownloadLists::write(DownloadLists::Completed, { entry(u"c"_s, DownloadStatus::Completed) });
+        DownloadLists::write(DownloadLists::Paused, { entry(u"p"_s, DownloadStatus::Paused, u"2.0 MB/s"_s, 0.999) });
         DownloadManagerController page;
         const QVariantMap done = page.completedItems().first().toMap();
         QCOMPARE(done.value(u"completedText"_s).toString(), u"完成时间: 3月5日 09:07"_s);
@@ -227,8 +229,8 @@ private Q_SLOTS:
         Fixture f;
         // Written after the service's first use, "d" stays downloading.
         DownloadService::instance();
-        DownloadLists::write(DownloadLists::Downloading, {entry(u"d"_s, DownloadStatus::Downloading)});
-        DownloadLists::write(DownloadLists::Completed, {entry(u"c"_s, DownloadStatus::Completed)});
+        DownloadLists::write(DownloadLists::Downloading, { entry(u"d"_s, DownloadStatus::Downloading) });
+        DownloadLists::write(DownloadLists::Completed, { entry(u"c"_s, DownloadStatus::Completed) });
         DownloadManagerController page;
         QSignalSpy asked(&page, &DownloadManagerController::confirmRequested);
         page.requestCancel(u"d"_s);
@@ -238,11 +240,11 @@ private Q_SLOTS:
         page.menuAction(u"resume_all"_s);
         QCOMPARE(asked.size(), 5);
         const QList<QStringList> expected = {
-            {u"cancel"_s, u"确认取消"_s, u"确定要取消下载 \"游戏d\" 吗？"_s},
-            {u"delete"_s, u"确认删除"_s, u"确定要删除 \"游戏c\" 吗？\n这将同时删除下载文件。"_s},
-            {u"clear"_s, u"确认清空"_s, u"确定要清空所有已完成的下载记录吗？"_s},
-            {u"pause_all"_s, u"暂停所有下载"_s, u"确定要暂停所有正在下载的任务吗？"_s},
-            {u"resume_all"_s, u"恢复所有下载"_s, u"确定要恢复所有暂停的下载任务吗？"_s},
+            { u"cancel"_s, u"确认取消"_s, u"确定要取消下载 \"游戏d\" 吗？"_s },
+            { u"delete"_s, u"确认删除"_s, u"确定要删除 \"游戏c\" 吗？\n这将同时删除下载文件。"_s },
+            { u"clear"_s, u"确认清空"_s, u"确定要清空所有已完成的下载记录吗？"_s },
+            { u"pause_all"_s, u"暂停所有下载"_s, u"确定要暂停所有正在下载的任务吗？"_s },
+            { u"resume_all"_s, u"恢复所有下载"_s, u"确定要恢复所有暂停的下载任务吗？"_s },
         };
         for (int i = 0; i < expected.size(); ++i) {
             QCOMPARE(asked.at(i).at(0).toString(), expected[i][0]);
@@ -250,8 +252,8 @@ private Q_SLOTS:
             QCOMPARE(asked.at(i).at(2).toString(), expected[i][2]);
         }
         // Asking changes nothing.
-        QCOMPARE(storedIds(DownloadLists::Downloading), QStringList{u"d"_s});
-        QCOMPARE(storedIds(DownloadLists::Completed), QStringList{u"c"_s});
+        QCOMPARE(storedIds(DownloadLists::Downloading), QStringList { u"d"_s });
+        QCOMPARE(storedIds(DownloadLists::Completed), QStringList { u"c"_s });
 
         QSignalSpy pushed(Navigation::instance(), &Navigation::pushRequested);
         page.menuAction(u"settings"_s);
@@ -265,7 +267,7 @@ private Q_SLOTS:
         const QString inside = QDir(f.env.downloadsDir()).filePath(u"inside.exe"_s);
         QTemporaryDir elsewhere;
         const QString outside = QDir(elsewhere.path()).filePath(u"outside.exe"_s);
-        for (const QString &path : {inside, outside}) {
+        for (const QString &path : { inside, outside }) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -275,11 +277,11 @@ private Q_SLOTS:
         here.filePath = inside;
         DownloadItem away = entry(u"away"_s, DownloadStatus::Completed);
         away.filePath = outside;
-        DownloadLists::write(DownloadLists::Completed, {gone, here, away});
+        DownloadLists::write(DownloadLists::Completed, { gone, here, away });
         DownloadManagerController page;
 
         page.confirm(u"delete"_s, u"gone"_s);
-        QCOMPARE(storedIds(DownloadLists::Completed), (QStringList{u"here"_s, u"away"_s}));
+        QCOMPARE(storedIds(DownloadLists::Completed), (QStringList { u"here"_s, u"away"_s }));
         QCOMPARE(MessageQueue::instance()->texts().last(), u"游戏gone 已删除"_s);
         QCOMPARE(MessageQueue::instance()->color(), QColor(0x6C5CE7));
 
@@ -298,7 +300,7 @@ private Q_SLOTS:
         QList<std::pair<Platform::LaunchKind, QUrl>> launched;
         bool launcherWorks = true;
         Platform::setLauncherForTesting([&](Platform::LaunchKind kind, const QUrl &url) {
-            launched.append({kind, url});
+            launched.append({ kind, url });
             return launcherWorks;
         });
         const QString path = QDir(f.env.downloadsDir()).filePath(u"Star Rail;rm -rf ~.exe"_s);
@@ -310,7 +312,7 @@ private Q_SLOTS:
         missing.filePath = path + u".old"_s;
         DownloadItem present = entry(u"p"_s, DownloadStatus::Completed);
         present.filePath = path;
-        DownloadLists::write(DownloadLists::Completed, {noPath, missing, present});
+        DownloadLists::write(DownloadLists::Completed, { noPath, missing, present });
         DownloadManagerController page;
         MessageQueue *queue = MessageQueue::instance();
 
@@ -344,27 +346,27 @@ private Q_SLOTS:
     {
         Fixture f;
         // A failure while the page was closed left the entry without its address.
-        DownloadLists::write(DownloadLists::Downloading, {entry(u"f"_s, DownloadStatus::Cancelled, u"Failed: 下载文件不存在"_s)});
+        DownloadLists::write(DownloadLists::Downloading, { entry(u"f"_s, DownloadStatus::Cancelled, u"Failed: 下载文件不存在"_s) });
         DownloadManagerController page;
         page.pause(u"f"_s);
-        QCOMPARE(storedIds(DownloadLists::Paused), QStringList{u"f"_s});
+        QCOMPARE(storedIds(DownloadLists::Paused), QStringList { u"f"_s });
         QCOMPARE(MessageQueue::instance()->texts().last(), u"游戏f 已暂停下载"_s);
         page.resume(u"f"_s);
         QCOMPARE(MessageQueue::instance()->texts().last(), u"无法恢复下载：缺少下载信息"_s);
-        QCOMPARE(storedIds(DownloadLists::Paused), QStringList{u"f"_s});
+        QCOMPARE(storedIds(DownloadLists::Paused), QStringList { u"f"_s });
         QVERIFY(storedIds(DownloadLists::Downloading).isEmpty());
-        QCOMPARE(ids(page.pausedList()), QStringList{u"f"_s});
+        QCOMPARE(ids(page.pausedList()), QStringList { u"f"_s });
     }
 
     void cancelRemovesFromBothListsOnly()
     {
         Fixture f;
-        DownloadLists::write(DownloadLists::Paused, {entry(u"x"_s, DownloadStatus::Paused), entry(u"y"_s, DownloadStatus::Paused)});
-        DownloadLists::write(DownloadLists::Completed, {entry(u"x"_s, DownloadStatus::Completed)});
+        DownloadLists::write(DownloadLists::Paused, { entry(u"x"_s, DownloadStatus::Paused), entry(u"y"_s, DownloadStatus::Paused) });
+        DownloadLists::write(DownloadLists::Completed, { entry(u"x"_s, DownloadStatus::Completed) });
         DownloadManagerController page;
         page.confirm(u"cancel"_s, u"x"_s);
-        QCOMPARE(storedIds(DownloadLists::Paused), QStringList{u"y"_s});
-        QCOMPARE(storedIds(DownloadLists::Completed), QStringList{u"x"_s});
+        QCOMPARE(storedIds(DownloadLists::Paused), QStringList { u"y"_s });
+        QCOMPARE(storedIds(DownloadLists::Completed), QStringList { u"x"_s });
         QCOMPARE(MessageQueue::instance()->texts().last(), u"游戏x 下载已取消"_s);
     }
 
@@ -373,19 +375,19 @@ private Q_SLOTS:
         Fixture f;
         // What a killed process leaves: entries marked downloading and a temporary file.
         DownloadLists::write(DownloadLists::Downloading,
-                             {entry(u"run1"_s, DownloadStatus::Downloading), entry(u"failed"_s, DownloadStatus::Cancelled), entry(u"run2"_s, DownloadStatus::Downloading)});
-        DownloadLists::write(DownloadLists::Paused, {entry(u"old"_s, DownloadStatus::Paused)});
+            { entry(u"run1"_s, DownloadStatus::Downloading), entry(u"failed"_s, DownloadStatus::Cancelled), entry(u"run2"_s, DownloadStatus::Downloading) });
+        DownloadLists::write(DownloadLists::Paused, { entry(u"old"_s, DownloadStatus::Paused) });
         const QString leftover = QDir(f.env.downloadsDir()).filePath(DownloadService::TempPrefix + u"abc"_s + DownloadService::TempSuffix);
         const QString finished = QDir(f.env.downloadsDir()).filePath(u"done.exe"_s);
-        for (const QString &path : {leftover, finished}) {
+        for (const QString &path : { leftover, finished }) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         DownloadService::resetInstanceForTesting();
 
         DownloadManagerController page;
-        QCOMPARE(ids(page.downloadingList()), QStringList{u"failed"_s});
-        QCOMPARE(ids(page.pausedList()), (QStringList{u"old"_s, u"run1"_s, u"run2"_s}));
+        QCOMPARE(ids(page.downloadingList()), QStringList { u"failed"_s });
+        QCOMPARE(ids(page.pausedList()), (QStringList { u"old"_s, u"run1"_s, u"run2"_s }));
         const DownloadItem resumed = page.pausedList().at(1);
         QCOMPARE(resumed.status, DownloadStatus::Paused);
         QCOMPARE(resumed.downloadUrl, entry(u"run1"_s, DownloadStatus::Downloading).downloadUrl);
@@ -393,7 +395,7 @@ private Q_SLOTS:
         QCOMPARE(resumed.speed, QString());
         QVERIFY(!QFile::exists(leftover));
         QVERIFY(QFile::exists(finished));
-        QCOMPARE(storedIds(DownloadLists::Paused), (QStringList{u"old"_s, u"run1"_s, u"run2"_s}));
+        QCOMPARE(storedIds(DownloadLists::Paused), (QStringList { u"old"_s, u"run1"_s, u"run2"_s }));
     }
 
     void withoutDocumentsFolderNothingIsWritten()
@@ -426,11 +428,11 @@ private Q_SLOTS:
     {
         Fixture f;
         DownloadManagerController page;
-        DownloadLists::write(DownloadLists::Completed, {entry(u"c"_s, DownloadStatus::Completed)});
+        DownloadLists::write(DownloadLists::Completed, { entry(u"c"_s, DownloadStatus::Completed) });
         page.onApplicationStateChanged(Qt::ApplicationInactive);
         QVERIFY(page.completedList().isEmpty());
         page.onApplicationStateChanged(Qt::ApplicationActive);
-        QCOMPARE(ids(page.completedList()), QStringList{u"c"_s});
+        QCOMPARE(ids(page.completedList()), QStringList { u"c"_s });
     }
 };
 

@@ -10,8 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-const QStringList Keys = {u"max_concurrent_downloads"_s, u"wifi_only_download"_s, u"auto_install_after_download"_s,
-                          u"notification_enabled"_s,     u"download_path"_s,      u"download_speed_limit"_s};
+const QStringList Keys = { u"max_concurrent_downloads"_s, u"wifi_only_download"_s, u"auto_install_after_download"_s, u"notification_enabled"_s,
+    u"download_path"_s, u"download_speed_limit"_s };
 }
 
 class TestDownloadSettings : public QObject
@@ -136,7 +136,7 @@ private Q_SLOTS:
         DownloadSettingsController page;
         page.requestPathChange();
         page.confirmCleanCache();
-        QCOMPARE(MessageQueue::instance()->texts(), (QStringList{u"此功能暂未开放，敬请期待"_s, u"缓存清理完成"_s}));
+        QCOMPARE(MessageQueue::instance()->texts(), (QStringList { u"此功能暂未开放，敬请期待"_s, u"缓存清理完成"_s }));
         QCOMPARE(page.downloadPath(), u"默认下载路径"_s);
         MessageQueue::instance()->dismiss();
         QCOMPARE(MessageQueue::instance()->color(), QColor(0x00D68F));

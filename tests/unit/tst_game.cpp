@@ -38,29 +38,36 @@ private Q_SLOTS:
                                                                     "tags":[],"downloadUrls":null,"onlineGameUrl":null,"isFeatured":false,
                                                                     "isOnlineGame":false,"downloadUrl":"","category":""})");
         QTest::addRow("snake_case when camelCase is missing")
-            << QByteArray(R"({"image_url":"i","icon_url":"c","package_name":"p","download_url":"d","is_featured":true,"is_online_game":true,"online_game_url":"o"})")
+            << QByteArray(
+                   R"({"image_url":"i","icon_url":"c","package_name":"p","download_url":"d","is_featured":true,"is_online_game":true,"online_game_url":"o"})")
             << true
             << QByteArray(R"({"imageUrl":"i","iconUrl":"c","packageName":"p","downloadUrl":"d","isFeatured":true,"isOnlineGame":true,"onlineGameUrl":"o"})");
         QTest::addRow("camelCase wins over snake_case") << QByteArray(R"({"imageUrl":"new","image_url":"old"})") << true << QByteArray(R"({"imageUrl":"new"})");
-        QTest::addRow("null camelCase falls back to snake_case") << QByteArray(R"({"imageUrl":null,"image_url":"old"})") << true << QByteArray(R"({"imageUrl":"old"})");
-        QTest::addRow("null without alternative gives the default") << QByteArray(R"({"name":null,"status":null,"rating":null})") << true
-                                                                    << QByteArray(R"({"name":"","status":"active","rating":0})");
+        QTest::addRow("null camelCase falls back to snake_case")
+            << QByteArray(R"({"imageUrl":null,"image_url":"old"})") << true << QByteArray(R"({"imageUrl":"old"})");
+        QTest::addRow("null without alternative gives the default")
+            << QByteArray(R"({"name":null,"status":null,"rating":null})") << true << QByteArray(R"({"name":"","status":"active","rating":0})");
         QTest::addRow("rating given as an integer") << QByteArray(R"({"rating":4})") << true << QByteArray(R"({"rating":4.0})");
         QTest::addRow("downloads beyond 32 bits") << QByteArray(R"({"downloads":123456789012})") << true << QByteArray(R"({"downloads":123456789012})");
-        QTest::addRow("screenshots as JSON text") << QByteArray(R"({"screenshots":"[\u0022u1\u0022,\u0022u2\u0022]"})") << true << QByteArray(R"({"screenshots":["u1","u2"]})");
+        QTest::addRow("screenshots as JSON text") << QByteArray(R"({"screenshots":"[\u0022u1\u0022,\u0022u2\u0022]"})") << true
+                                                  << QByteArray(R"({"screenshots":["u1","u2"]})");
         QTest::addRow("screenshots text that is not JSON") << QByteArray(R"({"screenshots":"u1,u2"})") << true << QByteArray(R"({"screenshots":[]})");
         QTest::addRow("tags text holding a number") << QByteArray(R"({"tags":"[\u0022a\u0022,1]"})") << true << QByteArray(R"({"tags":[]})");
         QTest::addRow("tags text holding an object") << QByteArray(R"({"tags":"{\u0022a\u0022:\u0022b\u0022}"})") << true << QByteArray(R"({"tags":[]})");
         QTest::addRow("tags of another kind") << QByteArray(R"({"tags":7})") << true << QByteArray(R"({"tags":[]})");
         QTest::addRow("downloadUrls object") << QByteArray(R"({"downloadUrls":{"windows":"w","android":""}})") << true
                                              << QByteArray(R"({"downloadUrls":{"windows":"w","android":""}})");
-        QTest::addRow("downloadUrls as JSON text") << QByteArray(R"({"downloadUrls":"{\u0022windows\u0022:\u0022w\u0022}"})") << true << QByteArray(R"({"downloadUrls":{"windows":"w"}})");
-        QTest::addRow("downloadUrls text with a number value") << QByteArray(R"({"downloadUrls":"{\u0022windows\u0022:1}"})") << true << QByteArray(R"({"downloadUrls":null})");
+        QTest::addRow("downloadUrls as JSON text") << QByteArray(R"({"downloadUrls":"{\u0022windows\u0022:\u0022w\u0022}"})") << true
+                                                   << QByteArray(R"({"downloadUrls":{"windows":"w"}})");
+        QTest::addRow("downloadUrls text with a number value")
+            << QByteArray(R"({"downloadUrls":"{\u0022windows\u0022:1}"})") << true << QByteArray(R"({"downloadUrls":null})");
         QTest::addRow("downloadUrls text that is not JSON") << QByteArray(R"({"downloadUrls":"windows=w"})") << true << QByteArray(R"({"downloadUrls":null})");
         QTest::addRow("downloadUrls as an array") << QByteArray(R"({"downloadUrls":["w"]})") << true << QByteArray(R"({"downloadUrls":null})");
-        QTest::addRow("date-only release date") << QByteArray(R"({"releaseDate":"2024-03-07"})") << true << QByteArray(R"({"releaseDate":"2024-03-07T00:00:00.000"})");
-        QTest::addRow("UTC date-times under snake_case") << QByteArray(R"({"created_at":"2024-03-07T08:09:10Z","updated_at":"2024-03-07T08:09:10.5+08:00"})") << true
-                                                         << QByteArray(R"({"createdAt":"2024-03-07T08:09:10.000Z","updatedAt":"2024-03-07T08:09:10.500+08:00"})");
+        QTest::addRow("date-only release date") << QByteArray(R"({"releaseDate":"2024-03-07"})") << true
+                                                << QByteArray(R"({"releaseDate":"2024-03-07T00:00:00.000"})");
+        QTest::addRow("UTC date-times under snake_case")
+            << QByteArray(R"({"created_at":"2024-03-07T08:09:10Z","updated_at":"2024-03-07T08:09:10.5+08:00"})") << true
+            << QByteArray(R"({"createdAt":"2024-03-07T08:09:10.000Z","updatedAt":"2024-03-07T08:09:10.500+08:00"})");
 
         const QByteArray none;
         QTest::addRow("unreadable: id as text") << QByteArray(R"({"id":"1","name":"A"})") << false << none;
@@ -92,7 +99,7 @@ private Q_SLOTS:
         const QJsonObject wanted = object(expected.constData());
         for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
             QVERIFY2(written.value(it.key()) == it.value(),
-                     qPrintable(it.key() + u": "_s + QString::fromUtf8(QJsonDocument(QJsonArray{written.value(it.key())}).toJson(QJsonDocument::Compact))));
+                qPrintable(it.key() + u": "_s + QString::fromUtf8(QJsonDocument(QJsonArray { written.value(it.key()) }).toJson(QJsonDocument::Compact))));
         }
     }
 
@@ -102,16 +109,16 @@ private Q_SLOTS:
         const std::optional<Game> game = Game::fromJson(object(R"({"id":1,"name":"A","release_date":null})"));
         const QDateTime after = QDateTime::currentDateTime();
         QVERIFY(game);
-        for (const QDateTime &date : {game->releaseDate, game->createdAt, game->updatedAt}) {
+        for (const QDateTime &date : { game->releaseDate, game->createdAt, game->updatedAt }) {
             QVERIFY(date >= before && date <= after);
         }
     }
 
     void oneUnreadableElementFailsTheList()
     {
-        QVERIFY(Game::listFromJson(QJsonArray{QJsonObject{{u"id"_s, 1}}, QJsonObject{{u"id"_s, 2}}}));
-        QVERIFY(!Game::listFromJson(QJsonArray{QJsonObject{{u"id"_s, 1}}, QJsonObject{{u"id"_s, u"2"_s}}}));
-        QVERIFY(!Game::listFromJson(QJsonArray{QJsonObject{{u"id"_s, 1}}, u"not a game"_s}));
+        QVERIFY(Game::listFromJson(QJsonArray { QJsonObject { { u"id"_s, 1 } }, QJsonObject { { u"id"_s, 2 } } }));
+        QVERIFY(!Game::listFromJson(QJsonArray { QJsonObject { { u"id"_s, 1 } }, QJsonObject { { u"id"_s, u"2"_s } } }));
+        QVERIFY(!Game::listFromJson(QJsonArray { QJsonObject { { u"id"_s, 1 } }, u"not a game"_s }));
     }
 
     void toJsonWritesTheFieldsInOrderAndReadsBack()
@@ -123,10 +130,9 @@ private Q_SLOTS:
         QVERIFY(game);
 
         const QByteArray text = game->toJsonText();
-        const QStringList order{u"id"_s,         u"name"_s,        u"description"_s, u"category"_s,     u"imageUrl"_s,     u"iconUrl"_s,
-                                u"screenshots"_s, u"rating"_s,      u"downloads"_s,   u"size"_s,         u"version"_s,      u"developer"_s,
-                                u"releaseDate"_s, u"isFeatured"_s,  u"tags"_s,        u"packageName"_s,  u"downloadUrl"_s,  u"downloadUrls"_s,
-                                u"status"_s,      u"createdAt"_s,   u"updatedAt"_s,   u"isOnlineGame"_s, u"onlineGameUrl"_s};
+        const QStringList order { u"id"_s, u"name"_s, u"description"_s, u"category"_s, u"imageUrl"_s, u"iconUrl"_s, u"screenshots"_s, u"rating"_s,
+            u"downloads"_s, u"size"_s, u"version"_s, u"developer"_s, u"releaseDate"_s, u"isFeatured"_s, u"tags"_s, u"packageName"_s, u"downloadUrl"_s,
+            u"downloadUrls"_s, u"status"_s, u"createdAt"_s, u"updatedAt"_s, u"isOnlineGame"_s, u"onlineGameUrl"_s };
         qsizetype position = -1;
         for (const QString &key : order) {
             const qsizetype at = text.indexOf("\"" + key.toUtf8() + "\":");
@@ -173,11 +179,12 @@ private Q_SLOTS:
 
         QTest::addRow("all platforms in order, macOS once")
             << QByteArray(R"({"downloadUrls":{"linux":"l","macIntel":"i","macApple":"m","windows":"w","ios":"o","android":"a"}})")
-            << QStringList{u"Android"_s, u"iOS"_s, u"Windows"_s, u"macOS"_s, u"Linux"_s};
-        QTest::addRow("macIntel alone gives macOS") << QByteArray(R"({"downloadUrls":{"macIntel":"i"}})") << QStringList{u"macOS"_s};
-        QTest::addRow("empty entries are skipped") << QByteArray(R"({"downloadUrls":{"windows":"","android":"a"}})") << QStringList{u"Android"_s};
-        QTest::addRow("only empty entries and a downloadUrl") << QByteArray(R"({"downloadUrls":{"windows":""},"downloadUrl":"u"})") << QStringList{u"通用平台"_s};
-        QTest::addRow("nothing at all") << QByteArray(R"({"downloadUrl":""})") << QStringList{u"暂无可用平台"_s};
+            << QStringList { u"Android"_s, u"iOS"_s, u"Windows"_s, u"macOS"_s, u"Linux"_s };
+        QTest::addRow("macIntel alone gives macOS") << QByteArray(R"({"downloadUrls":{"macIntel":"i"}})") << QStringList { u"macOS"_s };
+        QTest::addRow("empty entries are skipped") << QByteArray(R"({"downloadUrls":{"windows":"","android":"a"}})") << QStringList { u"Android"_s };
+        QTest::addRow("only empty entries and a downloadUrl")
+            << QByteArray(R"({"downloadUrls":{"windows":""},"downloadUrl":"u"})") << QStringList { u"通用平台"_s };
+        QTest::addRow("nothing at all") << QByteArray(R"({"downloadUrl":""})") << QStringList { u"暂无可用平台"_s };
     }
 
     void supportedPlatforms()

@@ -12,7 +12,7 @@ namespace
 {
 QJsonObject user(const QString &realName, const QJsonValue &birthday)
 {
-    QJsonObject record{{u"id"_s, 7}, {u"realName"_s, realName}};
+    QJsonObject record { { u"id"_s, 7 }, { u"realName"_s, realName } };
     if (!birthday.isUndefined()) {
         record.insert(u"birthday"_s, birthday);
     }
@@ -76,13 +76,14 @@ private Q_SLOTS:
         QTest::addRow("18 tomorrow") << true << QVariant(user(u"张三"_s, u"2006-05-11"_s)) << int(V::Restricted) << GameAccess::AdultOnlyMessage;
         // A UTC birthday is the day written, not the local day of that instant.
         QTest::addRow("18 tomorrow, UTC midnight") << true << QVariant(user(u"张三"_s, u"2006-05-11T00:00:00.000Z"_s)) << int(V::Restricted)
-                                                  << GameAccess::AdultOnlyMessage;
+                                                   << GameAccess::AdultOnlyMessage;
         QTest::addRow("verified, no birthday") << true << QVariant(user(u"张三"_s, QJsonValue())) << int(V::Restricted) << GameAccess::AdultOnlyMessage;
         QTest::addRow("verified, null birthday") << true << QVariant(user(u"张三"_s, QJsonValue::Null)) << int(V::Restricted) << GameAccess::AdultOnlyMessage;
-        QTest::addRow("adult without real name") << true << QVariant(user(QString(), u"1990-01-01"_s)) << int(V::Restricted) << GameAccess::VerifyAndAdultMessage;
+        QTest::addRow("adult without real name") << true << QVariant(user(QString(), u"1990-01-01"_s)) << int(V::Restricted)
+                                                 << GameAccess::VerifyAndAdultMessage;
         QTest::addRow("unreadable birthday") << true << QVariant(user(u"张三"_s, u"yesterday"_s)) << int(V::UserDataMissing)
                                              << u"无法获取用户信息，请重新登录"_s;
-        QTest::addRow("real name of the wrong kind") << true << QVariant(QJsonObject{{u"realName"_s, 5}, {u"birthday"_s, u"1990-01-01"_s}})
+        QTest::addRow("real name of the wrong kind") << true << QVariant(QJsonObject { { u"realName"_s, 5 }, { u"birthday"_s, u"1990-01-01"_s } })
                                                      << int(V::UserDataMissing) << u"无法获取用户信息，请重新登录"_s;
     }
 
@@ -127,19 +128,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("offersVerification");
         using K = GameAccess::Refusal::Kind;
-        QTest::addRow("login required") << QVariantMap{{u"success"_s, false}, {u"code"_s, u"LOGIN_REQUIRED"_s}, {u"message"_s, u"请登录后再进行游戏"_s}}
+        QTest::addRow("login required") << QVariantMap { { u"success"_s, false }, { u"code"_s, u"LOGIN_REQUIRED"_s },
+            { u"message"_s, u"请登录后再进行游戏"_s } }
                                         << int(K::LoginRequired) << u"请登录后再进行游戏"_s << false;
-        QTest::addRow("real name, speaks of it") << QVariantMap{{u"code"_s, u"REAL_NAME_REQUIRED"_s}, {u"message"_s, u"请先完成实名认证"_s}}
+        QTest::addRow("real name, speaks of it") << QVariantMap { { u"code"_s, u"REAL_NAME_REQUIRED"_s }, { u"message"_s, u"请先完成实名认证"_s } }
                                                  << int(K::AccessLimited) << u"请先完成实名认证"_s << true;
-        QTest::addRow("real name, other words") << QVariantMap{{u"code"_s, u"REAL_NAME_REQUIRED"_s}, {u"message"_s, u"请先验证身份"_s}}
+        QTest::addRow("real name, other words") << QVariantMap { { u"code"_s, u"REAL_NAME_REQUIRED"_s }, { u"message"_s, u"请先验证身份"_s } }
                                                 << int(K::AccessLimited) << u"请先验证身份"_s << false;
-        QTest::addRow("age, error only") << QVariantMap{{u"code"_s, u"AGE_RESTRICTION"_s}, {u"error"_s, u"未满18周岁"_s}} << int(K::AccessLimited)
+        QTest::addRow("age, error only") << QVariantMap { { u"code"_s, u"AGE_RESTRICTION"_s }, { u"error"_s, u"未满18周岁"_s } } << int(K::AccessLimited)
                                          << u"未满18周岁"_s << false;
-        QTest::addRow("access denied") << QVariantMap{{u"code"_s, u"ACCESS_DENIED"_s}, {u"message"_s, u"无法下载游戏"_s}} << int(K::Error)
+        QTest::addRow("access denied") << QVariantMap { { u"code"_s, u"ACCESS_DENIED"_s }, { u"message"_s, u"无法下载游戏"_s } } << int(K::Error)
                                        << u"无法下载游戏"_s << false;
-        QTest::addRow("network") << QVariantMap{{u"error"_s, u"网络错误"_s}, {u"message"_s, u"网络连接失败，请检查网络"_s}} << int(K::Error)
+        QTest::addRow("network") << QVariantMap { { u"error"_s, u"网络错误"_s }, { u"message"_s, u"网络连接失败，请检查网络"_s } } << int(K::Error)
                                  << u"网络连接失败，请检查网络"_s << false;
-        QTest::addRow("nothing said") << QVariantMap{{u"success"_s, false}} << int(K::Error) << u"下载失败"_s << false;
+        QTest::addRow("nothing said") << QVariantMap { { u"success"_s, false } } << int(K::Error) << u"下载失败"_s << false;
     }
 
     void refusal()

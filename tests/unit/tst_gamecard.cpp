@@ -1,13 +1,13 @@
 #include "apiclient.h"
 #include "gameaccess.h"
+#include "gamecardcontroller.h"
 #include "gameservice.h"
 #include "localservice.h"
-#include "velarinapp.h"
-#include "gamecardcontroller.h"
 #include "messagequeue.h"
 #include "navigation.h"
 #include "preferencestore.h"
 #include "testenv.h"
+#include "velarinapp.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,7 +35,7 @@ void storeAccount(const QString &realName, const QDate &birthday)
 {
     PreferenceStore *store = PreferenceStore::instance();
     store->setString(PreferenceStore::TokenKey, u"a-token-the-service-never-issued"_s);
-    const QJsonObject user{{u"id"_s, 3}, {u"realName"_s, realName}, {u"birthday"_s, birthday.toString(Qt::ISODate)}};
+    const QJsonObject user { { u"id"_s, 3 }, { u"realName"_s, realName }, { u"birthday"_s, birthday.toString(Qt::ISODate) } };
     store->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(user).toJson()));
 }
 
@@ -59,11 +59,11 @@ std::optional<T> wait(QCoro::Task<T> task)
 bool signInAs(const TestEnv &env, const QString &phone)
 {
     ApiClient *api = ApiClient::instance();
-    if (!wait(api->post(u"/auth/send-code"_s, {{u"phone"_s, phone}, {u"type"_s, u"login"_s}}, AuthMode::None))) {
+    if (!wait(api->post(u"/auth/send-code"_s, { { u"phone"_s, phone }, { u"type"_s, u"login"_s } }, AuthMode::None))) {
         return false;
     }
     const QString code = QString::fromStdString(env.service()->lastSmsCode(phone.toStdString()));
-    const std::optional<ApiResponse> login = wait(api->post(u"/auth/phone-login"_s, {{u"phone"_s, phone}, {u"code"_s, code}}, AuthMode::None));
+    const std::optional<ApiResponse> login = wait(api->post(u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } }, AuthMode::None));
     if (!login || login->text("token"_L1).isEmpty()) {
         return false;
     }
@@ -129,7 +129,7 @@ private Q_SLOTS:
         Game g = downloadable(downloadUrl);
         g.isOnlineGame = online;
         if (windowsInMap) {
-            g.downloadUrls = QMap<QString, QString>{{u"android"_s, u"https://x/a.apk"_s}};
+            g.downloadUrls = QMap<QString, QString> { { u"android"_s, u"https://x/a.apk"_s } };
         }
         GameCardController card;
         card.setGame(g);
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QSignalSpy dialogs(&card, &GameCardController::downloadDialogRequested);
         QSignalSpy login(&card, &GameCardController::loginDialogRequested);
         QVERIFY(run(card.runAction()));
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"请先登录"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"请先登录"_s });
         QCOMPARE(MessageQueue::instance()->color(), QColor(0xFCAC12));
         QVERIFY(dialogs.isEmpty());
         QVERIFY(login.isEmpty());
@@ -284,7 +284,6 @@ private Q_SLOTS:
         QVERIFY(run(card.runAction()));
         QVERIFY(MessageQueue::instance()->texts().isEmpty());
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestGameCard)

@@ -94,7 +94,7 @@ private Q_SLOTS:
     void similarGames()
     {
         const Game shown = make(1, u"rpg"_s);
-        QList<Game> catalogue{shown, make(2, u"RPG"_s), make(3, u"action"_s)};
+        QList<Game> catalogue { shown, make(2, u"RPG"_s), make(3, u"action"_s) };
         for (int id = 4; id <= 9; ++id) {
             catalogue.append(make(id, u"rpg"_s));
         }
@@ -103,9 +103,9 @@ private Q_SLOTS:
         for (const Game &g : similar) {
             ids.append(g.id);
         }
-        QCOMPARE(ids, (QList<qint64>{2, 4, 5, 6, 7}));
+        QCOMPARE(ids, (QList<qint64> { 2, 4, 5, 6, 7 }));
         QVERIFY(GameDetailController::similarGames(make(3, u"action"_s), catalogue).isEmpty());
-        QVERIFY(GameDetailController::similarGames(make(10, QString()), {make(11, QString())}).isEmpty());
+        QVERIFY(GameDetailController::similarGames(make(10, QString()), { make(11, QString()) }).isEmpty());
 
         TestEnv env;
         GameDetailController page;
@@ -124,11 +124,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("downloadUrl");
         QTest::addColumn<QVariantMap>("downloadUrls");
         QTest::addColumn<QString>("label");
-        QTest::addRow("online first") << true << u"https://x/a.exe"_s << QVariantMap{} << u"立即试玩"_s;
-        QTest::addRow("one URL for all") << false << u"https://x/a.exe"_s << QVariantMap{} << u"立即下载"_s;
-        QTest::addRow("map without windows") << false << u"https://x/a.exe"_s << QVariantMap{{u"android"_s, u"https://x/a.apk"_s}}
-                                             << u"暂不支持本平台"_s;
-        QTest::addRow("nothing") << false << QString() << QVariantMap{} << u"暂不支持本平台"_s;
+        QTest::addRow("online first") << true << u"https://x/a.exe"_s << QVariantMap {} << u"立即试玩"_s;
+        QTest::addRow("one URL for all") << false << u"https://x/a.exe"_s << QVariantMap {} << u"立即下载"_s;
+        QTest::addRow("map without windows") << false << u"https://x/a.exe"_s << QVariantMap { { u"android"_s, u"https://x/a.apk"_s } } << u"暂不支持本平台"_s;
+        QTest::addRow("nothing") << false << QString() << QVariantMap {} << u"暂不支持本平台"_s;
     }
 
     void mainButtonState()

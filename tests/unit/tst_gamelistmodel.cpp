@@ -20,7 +20,7 @@ QList<Game> someGames(int count)
         game.id = i + 1;
         game.name = u"游戏%1"_s.arg(i + 1);
         game.category = u"RPG"_s;
-        game.downloadUrls = QMap<QString, QString>{{u"windows"_s, u"https://x/%1.exe"_s.arg(i)}};
+        game.downloadUrls = QMap<QString, QString> { { u"windows"_s, u"https://x/%1.exe"_s.arg(i) } };
         games.append(game);
     }
     return games;
@@ -94,13 +94,13 @@ private Q_SLOTS:
                 }
             }
         )",
-                          QUrl(u"test.qml"_s));
-        std::unique_ptr<QObject> item(component.createWithInitialProperties({{u"source"_s, QVariant::fromValue(&model)}}));
+            QUrl(u"test.qml"_s));
+        std::unique_ptr<QObject> item(component.createWithInitialProperties({ { u"source"_s, QVariant::fromValue(&model) } }));
         QVERIFY2(item, qPrintable(component.errorString()));
         QCOMPARE(item->property("name").toString(), u"游戏2"_s);
         QCOMPARE(item->property("card").toString(), u"RPG"_s);
         QCOMPARE(item->property("url").toString(), u"https://x/1.exe"_s);
-        QCOMPARE(item->property("platforms").toStringList(), QStringList{u"Windows"_s});
+        QCOMPARE(item->property("platforms").toStringList(), QStringList { u"Windows"_s });
         QVERIFY(item->property("noOnline").toBool());
         QCOMPARE(item->property("chip").toString(), u"传奇游戏"_s);
         QCOMPARE(item->property("icon").toString(), u"directions_car"_s);

@@ -54,13 +54,8 @@ private:
 
 QJsonObject game(int id, qint64 downloads, bool online = false, bool featured = false)
 {
-    return {{u"id"_s, id},
-            {u"name"_s, u"游戏%1"_s.arg(id)},
-            {u"category"_s, u"action"_s},
-            {u"downloads"_s, downloads},
-            {u"isOnlineGame"_s, online},
-            {u"isFeatured"_s, featured},
-            {u"onlineGameUrl"_s, online ? QJsonValue(u"https://play.example/%1"_s.arg(id)) : QJsonValue()}};
+    return { { u"id"_s, id }, { u"name"_s, u"游戏%1"_s.arg(id) }, { u"category"_s, u"action"_s }, { u"downloads"_s, downloads }, { u"isOnlineGame"_s, online },
+        { u"isFeatured"_s, featured }, { u"onlineGameUrl"_s, online ? QJsonValue(u"https://play.example/%1"_s.arg(id)) : QJsonValue() } };
 }
 
 QList<qint64> ids(const GameListModel *model)
@@ -127,10 +122,10 @@ private Q_SLOTS:
         QVERIFY(changed.size() >= 2);
         QVERIFY(!home.isLoading());
 
-        QCOMPARE(ids(home.onlineModel()), (QList<qint64>{2, 3, 4, 5, 6, 7}));
-        QCOMPARE(ids(home.newestModel()), (QList<qint64>{1, 2, 3, 4, 5, 6}));
-        QCOMPARE(ids(home.popularModel()), (QList<qint64>{11, 12}));
-        QCOMPARE(ids(home.featuredModel()), (QList<qint64>{3}));
+        QCOMPARE(ids(home.onlineModel()), (QList<qint64> { 2, 3, 4, 5, 6, 7 }));
+        QCOMPARE(ids(home.newestModel()), (QList<qint64> { 1, 2, 3, 4, 5, 6 }));
+        QCOMPARE(ids(home.popularModel()), (QList<qint64> { 11, 12 }));
+        QCOMPARE(ids(home.featuredModel()), (QList<qint64> { 3 }));
 
         // "查看更多" of the newest section hands over up to 20 games, not the six shown.
         QSignalSpy pushes(Navigation::instance(), &Navigation::pushRequested);
@@ -150,7 +145,7 @@ private Q_SLOTS:
     void loadingDuringAnyRequest()
     {
         TestEnv env;
-        Catalogue catalogue({game(1, 0)});
+        Catalogue catalogue({ game(1, 0) });
         HomePageController home;
         QVERIFY(Catalogue::load());
         GameService *service = VelarinApp::instance()->gameService();
@@ -161,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(home.isLoading());
         QTRY_VERIFY(!home.isLoading());
         // A filter leaves the catalogue as it is: the home rows are not rebuilt.
-        QCOMPARE(ids(home.newestModel()), (QList<qint64>{1}));
+        QCOMPARE(ids(home.newestModel()), (QList<qint64> { 1 }));
     }
 
     void emptyCatalogue()

@@ -20,12 +20,15 @@ private Q_SLOTS:
     void shareTextIsFiveLines()
     {
         const QString link = u"https://lumora.example/invite/ABCD1234"_s;
-        const QByteArray expected = "\xF0\x9F\x8E\xAE \xE9\x82\x80\xE8\xAF\xB7\xE4\xBD\xA0\xE5\x8A\xA0\xE5\x85\xA5Lumora\xE6\xB8\xB8\xE6\x88\x8F\xE5\xB9\xB3\xE5\x8F\xB0\xEF\xBC\x81\n"
-                                    "\n"
-                                    "\xE6\xB3\xA8\xE5\x86\x8C\xE5\x8D\xB3\xE5\x8F\xAF\xE8\x8E\xB7\xE5\xBE\x97\xE4\xB8\x80\xE5\xB9\xB4VIP\xE4\xBC\x9A\xE5\x91\x98\xEF\xBC\x8C\xE7\x95\x85\xE4\xBA\xAB\xE6\x89\x80\xE6\x9C\x89\xE6\xB8\xB8\xE6\x88\x8F\xEF\xBC\x81\n"
-                                    "\n"
-                                    "\xE7\x82\xB9\xE5\x87\xBB\xE9\x93\xBE\xE6\x8E\xA5\xE7\xAB\x8B\xE5\x8D\xB3\xE6\xB3\xA8\xE5\x86\x8C\xEF\xBC\x9A"
-                                    "https://lumora.example/invite/ABCD1234";
+        const QByteArray expected
+            = "\xF0\x9F\x8E\xAE "
+              "\xE9\x82\x80\xE8\xAF\xB7\xE4\xBD\xA0\xE5\x8A\xA0\xE5\x85\xA5Lumora\xE6\xB8\xB8\xE6\x88\x8F\xE5\xB9\xB3\xE5\x8F\xB0\xEF\xBC\x81\n"
+              "\n"
+              "\xE6\xB3\xA8\xE5\x86\x8C\xE5\x8D\xB3\xE5\x8F\xAF\xE8\x8E\xB7\xE5\xBE\x97\xE4\xB8\x80\xE5\xB9\xB4VIP\xE4\xBC\x9A\xE5\x91\x98\xEF\xBC\x8C\xE7\x95"
+              "\x85\xE4\xBA\xAB\xE6\x89\x80\xE6\x9C\x89\xE6\xB8\xB8\xE6\x88\x8F\xEF\xBC\x81\n"
+              "\n"
+              "\xE7\x82\xB9\xE5\x87\xBB\xE9\x93\xBE\xE6\x8E\xA5\xE7\xAB\x8B\xE5\x8D\xB3\xE6\xB3\xA8\xE5\x86\x8C\xEF\xBC\x9A"
+              "https://lumora.example/invite/ABCD1234";
         QCOMPARE(InvitationRewardsController::shareTextFor(link).toUtf8(), expected);
         QCOMPARE(InvitationRewardsController::shareTextFor(link).split(u'\n').size(), 5);
     }
@@ -54,7 +57,7 @@ private Q_SLOTS:
     {
         InvitationResult ok;
         ok.success = true;
-        ok.data = QJsonObject{{u"totalInvites"_s, 3}};
+        ok.data = QJsonObject { { u"totalInvites"_s, 3 } };
         QCOMPARE(ok.toString(), uR"({success: true, data: {"totalInvites":3}})"_s);
         InvitationResult failed;
         failed.error = u"用户未登录"_s;
@@ -67,7 +70,7 @@ private Q_SLOTS:
         Diagnostics::startCapture();
         InvitationRewardsController controller;
         QTRY_VERIFY(!controller.loading());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList({u"获取统计信息失败: 用户未登录"_s, u"获取邀请列表失败: 用户未登录"_s}));
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList({ u"获取统计信息失败: 用户未登录"_s, u"获取邀请列表失败: 用户未登录"_s }));
         QVERIFY(!controller.hasStatistics());
         QVERIFY(!controller.hasLink());
         const QStringList lines = Diagnostics::captured();
@@ -77,7 +80,7 @@ private Q_SLOTS:
         MessageQueue::instance()->clear();
         controller.createInvitation();
         QTRY_VERIFY(!controller.loading());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList({u"用户未登录"_s}));
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList({ u"用户未登录"_s }));
         QVERIFY(!controller.hasLink());
         Diagnostics::stopCapture();
 

@@ -71,7 +71,7 @@ private Q_SLOTS:
         } else {
             controller.login();
         }
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{message});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { message });
         QCOMPARE(busy.size(), 0);
         QVERIFY(!controller.isCountingDown());
         QCOMPARE(controller.codeButtonText(), u"获取验证码"_s);

@@ -24,8 +24,8 @@ private Q_SLOTS:
         for (const QVariant &section : NotificationSettingsController::sections()) {
             sections.append(u"%1:%2"_s.arg(section.toMap().value(u"title"_s).toString()).arg(section.toMap().value(u"count"_s).toInt()));
         }
-        QCOMPARE(titles, QStringList({u"启用推送通知"_s, u"游戏更新"_s, u"优惠活动"_s, u"好友动态"_s, u"声音"_s, u"震动"_s}));
-        QCOMPARE(sections, QStringList({u"推送通知:1"_s, u"通知类型:3"_s, u"通知方式:2"_s}));
+        QCOMPARE(titles, QStringList({ u"启用推送通知"_s, u"游戏更新"_s, u"优惠活动"_s, u"好友动态"_s, u"声音"_s, u"震动"_s }));
+        QCOMPARE(sections, QStringList({ u"推送通知:1"_s, u"通知类型:3"_s, u"通知方式:2"_s }));
 
         {
             NotificationSettingsController screen;
@@ -33,7 +33,7 @@ private Q_SLOTS:
             // Switching push notifications off leaves the other five as they are.
             screen.setOn(0, false);
             screen.setOn(4, false);
-            QCOMPARE(screen.states(), QList<bool>({false, true, true, true, false, true}));
+            QCOMPARE(screen.states(), QList<bool>({ false, true, true, true, false, true }));
         }
         // Every opening starts with all six on, whatever was set before.
         NotificationSettingsController reopened;
@@ -46,7 +46,7 @@ private Q_SLOTS:
         MoreSettingsController controller;
         QSignalSpy cleared(Navigation::instance(), &Navigation::clearAndOpenRequested);
         controller.requestAccountDeletion();
-        QTRY_COMPARE(MessageQueue::instance()->texts(), QStringList{u"User not authenticated"_s});
+        QTRY_COMPARE(MessageQueue::instance()->texts(), QStringList { u"User not authenticated"_s });
         QCOMPARE(MessageQueue::instance()->color(), MessageQueue::colorFor(MessageQueue::Failure));
         QCOMPARE(cleared.size(), 0);
     }

@@ -32,7 +32,8 @@ Game playable(const std::optional<QString> &url)
 }
 
 // Replaces the browser; records what would have been opened.
-struct FakeLauncher {
+struct FakeLauncher
+{
     explicit FakeLauncher(bool answer)
     {
         Platform::setLauncherForTesting([this, answer](Platform::LaunchKind kind, const QUrl &url) {
@@ -59,17 +60,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("launches");
-        QTest::addRow("no address") << QVariant() << true << u"游戏链接无效"_s << QStringList{u"游戏链接为空或null"_s} << 0;
-        QTest::addRow("empty address") << QVariant(QString()) << true << u"游戏链接无效"_s << QStringList{u"游戏链接为空或null"_s} << 0;
+        QTest::addRow("no address") << QVariant() << true << u"游戏链接无效"_s << QStringList { u"游戏链接为空或null"_s } << 0;
+        QTest::addRow("empty address") << QVariant(QString()) << true << u"游戏链接无效"_s << QStringList { u"游戏链接为空或null"_s } << 0;
         QTest::addRow("launcher says no") << QVariant(u"https://play.example/jump"_s) << false << u"无法打开游戏链接"_s
-                                          << QStringList{u"尝试打开URL: https://play.example/jump"_s, u"无法启动URL: https://play.example/jump"_s} << 1;
+                                          << QStringList { u"尝试打开URL: https://play.example/jump"_s, u"无法启动URL: https://play.example/jump"_s } << 1;
         // Only web addresses are handed on: an address from the server never runs a file.
         QTest::addRow("file address") << QVariant(u"file:///usr/bin/xterm"_s) << true << u"无法打开游戏链接"_s
-                                      << QStringList{u"尝试打开URL: file:///usr/bin/xterm"_s, u"无法启动URL: file:///usr/bin/xterm"_s} << 0;
+                                      << QStringList { u"尝试打开URL: file:///usr/bin/xterm"_s, u"无法启动URL: file:///usr/bin/xterm"_s } << 0;
         QTest::addRow("no scheme") << QVariant(u"play.example/jump"_s) << true << u"无法打开游戏链接"_s
-                                   << QStringList{u"尝试打开URL: play.example/jump"_s, u"无法启动URL: play.example/jump"_s} << 0;
+                                   << QStringList { u"尝试打开URL: play.example/jump"_s, u"无法启动URL: play.example/jump"_s } << 0;
         QTest::addRow("opened") << QVariant(u"https://play.example/jump?level=2"_s) << true << QString()
-                                << QStringList{u"尝试打开URL: https://play.example/jump?level=2"_s, u"成功打开浏览器"_s} << 1;
+                                << QStringList { u"尝试打开URL: https://play.example/jump?level=2"_s, u"成功打开浏览器"_s } << 1;
     }
 
     void handOver()
@@ -151,9 +152,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QFile file(dir.filePath(u"games.json"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonArray{QJsonObject{{u"id"_s, 1}, {u"name"_s, u"甲"_s}},
-                                            QJsonObject{{u"id"_s, 2}, {u"name"_s, u"乙"_s}, {u"isOnlineGame"_s, true},
-                                                        {u"onlineGameUrl"_s, u"https://play.example/2"_s}}})
+        file.write(QJsonDocument(
+            QJsonArray { QJsonObject { { u"id"_s, 1 }, { u"name"_s, u"甲"_s } },
+                QJsonObject { { u"id"_s, 2 }, { u"name"_s, u"乙"_s }, { u"isOnlineGame"_s, true }, { u"onlineGameUrl"_s, u"https://play.example/2"_s } } })
                        .toJson());
         file.close();
         LocalService::Options options;

@@ -22,12 +22,12 @@ public:
         : m_wall(start.toMSecsSinceEpoch())
     {
         ParentalControlService::resetInstanceForTesting();
-        ParentalControlService::setClockForTesting({[this] {
+        ParentalControlService::setClockForTesting({ [this] {
                                                         return m_wall;
                                                     },
-                                                    [this] {
-                                                        return m_monotonic;
-                                                    }});
+            [this] {
+                return m_monotonic;
+            } });
     }
     ~FakeClock()
     {
@@ -92,13 +92,13 @@ private Q_SLOTS:
         FakeClock clock(morning());
         QVERIFY(!parental()->isYouthModeEnabled());
         QCOMPARE(parental()->getDailyTimeLimit(), 120);
-        QCOMPARE(parental()->getAllowedCategories(), QStringList({u"casual"_s, u"puzzle"_s, u"education"_s}));
+        QCOMPARE(parental()->getAllowedCategories(), QStringList({ u"casual"_s, u"puzzle"_s, u"education"_s }));
         QVERIFY(!parental()->hasParentalPassword());
 
         Diagnostics::startCapture();
         QCOMPARE(parental()->getRemainingTime(), 7200);
         QCOMPARE(Diagnostics::stopCapture(),
-                 QStringList({u"DEBUG: getRemainingTime - 当前日期: 2024-3-7, 上次使用日期: null"_s, u"DEBUG: 新的一天，返回完整时间限制: 7200秒"_s}));
+            QStringList({ u"DEBUG: getRemainingTime - 当前日期: 2024-3-7, 上次使用日期: null"_s, u"DEBUG: 新的一天，返回完整时间限制: 7200秒"_s }));
         QCOMPARE(store()->getString(u"last_usage_date"_s).value(), u"2024-3-7"_s);
         QCOMPARE(store()->getInt(u"total_usage_today"_s).value(), 0);
         QCOMPARE(parental()->getTodayUsage(), 0);
@@ -131,24 +131,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
 
         const QString head = u"DEBUG: getRemainingTime - 当前日期: 2024-3-7, 上次使用日期: 2024-3-7"_s;
-        QTest::addRow("90 min 30 s used of 120")
-            << qint64(0) << 90 * Minute + 30 * Second << qint64(90) << qint64(30) << qint64(1770) << false
-            << QStringList({head, u"DEBUG: 今日已使用时长: 0分钟"_s, u"DEBUG: 当前会话时间: 5430秒 (90分钟)"_s, u"DEBUG: 总使用时间: 90分钟"_s,
-                            u"DEBUG: 剩余时间: 30分钟 - 30秒 = 1770秒"_s});
-        QTest::addRow("exactly 120 used")
-            << qint64(0) << 120 * Minute << qint64(120) << qint64(0) << qint64(0) << true
-            << QStringList({head, u"DEBUG: 今日已使用时长: 0分钟"_s, u"DEBUG: 当前会话时间: 7200秒 (120分钟)"_s, u"DEBUG: 总使用时间: 120分钟"_s,
-                            u"DEBUG: 时间已用完，返回0"_s});
-        QTest::addRow("earlier periods, none running")
-            << qint64(30) << qint64(-1) << qint64(30) << qint64(90) << qint64(5400) << false
-            << QStringList({head, u"DEBUG: 今日已使用时长: 30分钟"_s, u"DEBUG: 当前未在使用，剩余时间: 5400秒"_s});
-        QTest::addRow("last second of the day's time")
-            << qint64(100) << 19 * Minute + 59 * Second << qint64(119) << qint64(1) << qint64(1) << false
-            << QStringList({head, u"DEBUG: 今日已使用时长: 100分钟"_s, u"DEBUG: 当前会话时间: 1199秒 (19分钟)"_s, u"DEBUG: 总使用时间: 119分钟"_s,
-                            u"DEBUG: 剩余时间: 1分钟 - 59秒 = 1秒"_s});
+        QTest::addRow("90 min 30 s used of 120") << qint64(0) << 90 * Minute + 30 * Second << qint64(90) << qint64(30) << qint64(1770) << false
+                                                 << QStringList({ head, u"DEBUG: 今日已使用时长: 0分钟"_s, u"DEBUG: 当前会话时间: 5430秒 (90分钟)"_s,
+                                                        u"DEBUG: 总使用时间: 90分钟"_s, u"DEBUG: 剩余时间: 30分钟 - 30秒 = 1770秒"_s });
+        QTest::addRow("exactly 120 used") << qint64(0) << 120 * Minute << qint64(120) << qint64(0) << qint64(0) << true
+                                          << QStringList({ head, u"DEBUG: 今日已使用时长: 0分钟"_s, u"DEBUG: 当前会话时间: 7200秒 (120分钟)"_s,
+                                                 u"DEBUG: 总使用时间: 120分钟"_s, u"DEBUG: 时间已用完，返回0"_s });
+        QTest::addRow("earlier periods, none running") << qint64(30) << qint64(-1) << qint64(30) << qint64(90) << qint64(5400) << false
+                                                       << QStringList({ head, u"DEBUG: 今日已使用时长: 30分钟"_s, u"DEBUG: 当前未在使用，剩余时间: 5400秒"_s });
+        QTest::addRow("last second of the day's time") << qint64(100) << 19 * Minute + 59 * Second << qint64(119) << qint64(1) << qint64(1) << false
+                                                       << QStringList({ head, u"DEBUG: 今日已使用时长: 100分钟"_s, u"DEBUG: 当前会话时间: 1199秒 (19分钟)"_s,
+                                                              u"DEBUG: 总使用时间: 119分钟"_s, u"DEBUG: 剩余时间: 1分钟 - 59秒 = 1秒"_s });
         QTest::addRow("more used than allowed, none running")
             << qint64(150) << qint64(-1) << qint64(150) << qint64(0) << qint64(0) << true
-            << QStringList({head, u"DEBUG: 今日已使用时长: 150分钟"_s, u"DEBUG: 当前未在使用，剩余时间: 0秒"_s});
+            << QStringList({ head, u"DEBUG: 今日已使用时长: 150分钟"_s, u"DEBUG: 当前未在使用，剩余时间: 0秒"_s });
     }
 
     void remainingTime()
@@ -258,7 +254,7 @@ private Q_SLOTS:
         store()->setInt(u"total_usage_today"_s, 120);
         Diagnostics::startCapture();
         QVERIFY(parental()->isTimeExceeded());
-        QCOMPARE(Diagnostics::stopCapture(), QStringList({u"DEBUG: 上次使用日期 2024-3-8 晚于今天 2024-3-7，保留今日使用记录"_s}));
+        QCOMPARE(Diagnostics::stopCapture(), QStringList({ u"DEBUG: 上次使用日期 2024-3-8 晚于今天 2024-3-7，保留今日使用记录"_s }));
         QCOMPARE(store()->getString(u"last_usage_date"_s).value(), u"2024-3-8"_s);
 
         // Once the real date passes it, the next day starts as usual.
@@ -392,7 +388,7 @@ private Q_SLOTS:
         FakeClock clock(morning());
         parental()->setYouthModeEnabled(true);
         parental()->setDailyTimeLimit(90);
-        parental()->setAllowedCategories({u"rpg"_s});
+        parental()->setAllowedCategories({ u"rpg"_s });
         parental()->setParentalPassword(u"123456"_s);
         storeToday(20);
         store()->setInt(u"usage_start_time"_s, clock.wall() - 25 * Minute);
@@ -400,7 +396,7 @@ private Q_SLOTS:
         const QVariantMap config = parental()->getYouthModeConfigForSettings();
         QCOMPARE(config.value(u"enabled"_s).toBool(), true);
         QCOMPARE(config.value(u"timeLimit"_s).toLongLong(), 90);
-        QCOMPARE(config.value(u"allowedCategories"_s).toStringList(), QStringList({u"rpg"_s}));
+        QCOMPARE(config.value(u"allowedCategories"_s).toStringList(), QStringList({ u"rpg"_s }));
         QCOMPARE(config.value(u"todayUsage"_s).toLongLong(), 45);
         QCOMPARE(config.value(u"remainingTime"_s).toLongLong(), 45);
         QCOMPARE(config.value(u"timeLimitFormatted"_s).toString(), u"1小时30分钟"_s);
@@ -408,8 +404,8 @@ private Q_SLOTS:
         QCOMPARE(config.value(u"remainingTimeFormatted"_s).toString(), u"45分钟"_s);
 
         parental()->resetYouthModeSettings();
-        for (const QString &key : {u"youth_mode_enabled"_s, u"parental_password"_s, u"daily_time_limit"_s, u"allowed_categories"_s, u"usage_start_time"_s,
-                                   u"total_usage_today"_s, u"last_usage_date"_s}) {
+        for (const QString &key : { u"youth_mode_enabled"_s, u"parental_password"_s, u"daily_time_limit"_s, u"allowed_categories"_s, u"usage_start_time"_s,
+                 u"total_usage_today"_s, u"last_usage_date"_s }) {
             QVERIFY2(!store()->contains(key), qPrintable(key));
         }
         QVERIFY(!parental()->isYouthModeEnabled());

@@ -39,10 +39,7 @@ class TestPersonalInfo : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        ImagePicker::setPickerForTesting({});
-    }
+    void cleanup() { ImagePicker::setPickerForTesting({}); }
 
     void maskPhoneNumber_data()
     {
@@ -79,7 +76,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, expiry);
         QFETCH(QString, text);
-        QJsonObject json{{u"isVip"_s, true}, {u"vipLevel"_s, 2}};
+        QJsonObject json { { u"isVip"_s, true }, { u"vipLevel"_s, 2 } };
         if (!expiry.isEmpty()) {
             json.insert(u"vipExpiry"_s, expiry);
         }
@@ -168,7 +165,7 @@ private Q_SLOTS:
             QCOMPARE(popped.size(), 0);
         } else {
             QCOMPARE(controller.nickname(), stored);
-            QCOMPARE(MessageQueue::instance()->texts(), QStringList{message});
+            QCOMPARE(MessageQueue::instance()->texts(), QStringList { message });
             QCOMPARE(popped.size(), 0);
             QTRY_COMPARE(popped.size(), 1);
             QCOMPARE(popped.first().first(), QVariant(true));
@@ -186,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(controller.saveBio(u"  "_s));
         QCOMPARE(storedAccount().value(u"bio"_s).toString(), QString());
         QCOMPARE(controller.user().bio, QString());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"简介更新成功"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"简介更新成功"_s });
         QTRY_COMPARE(popped.size(), 1);
     }
 
@@ -208,7 +205,7 @@ private Q_SLOTS:
         TestEnv env;
         signInWithoutService();
         PreferenceStore *store = PreferenceStore::instance();
-        store->setStringList(u"favorites"_s, {u"1"_s});
+        store->setStringList(u"favorites"_s, { u"1"_s });
         store->setBool(u"youth_mode_enabled"_s, true);
         store->setString(u"parental_password"_s, u"digest"_s);
         store->setString(u"downloading_items"_s, u"[]"_s);
@@ -221,14 +218,14 @@ private Q_SLOTS:
         controller.confirmLogout();
         QVERIFY(!store->contains(PreferenceStore::TokenKey));
         QVERIFY(!store->contains(u"user_data"_s));
-        QCOMPARE(store->getStringList(u"favorites"_s).valueOr({}), QStringList{u"1"_s});
+        QCOMPARE(store->getStringList(u"favorites"_s).valueOr({}), QStringList { u"1"_s });
         QVERIFY(store->getBool(u"youth_mode_enabled"_s).valueOr(false));
         QVERIFY(store->contains(u"parental_password"_s));
         QVERIFY(store->contains(u"downloading_items"_s));
         QVERIFY(!store->getBool(u"app_theme"_s).valueOr(true));
         QCOMPARE(cleared.size(), 1);
         QCOMPARE(cleared.first().at(1).toUrl(), Navigation::instance()->routeUrl(u"/login"_s));
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"已成功退出登录"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"已成功退出登录"_s });
     }
 
     void pickingNothingUploadsNothing()
@@ -238,16 +235,20 @@ private Q_SLOTS:
         PersonalInfoController controller;
         QTRY_VERIFY(controller.loaded());
         MessageQueue::instance()->clear();
-        ImagePicker::setPickerForTesting([] { return std::optional<QString>(); });
+        ImagePicker::setPickerForTesting([] {
+            return std::optional<QString>();
+        });
         controller.pickImage();
         QCoreApplication::processEvents();
         QVERIFY(MessageQueue::instance()->texts().isEmpty());
 
         // A picture chosen after the sign-in state is gone is not sent.
         PreferenceStore::instance()->remove(PreferenceStore::TokenKey);
-        ImagePicker::setPickerForTesting([] { return std::optional<QString>(u"/tmp/a.jpg"_s); });
+        ImagePicker::setPickerForTesting([] {
+            return std::optional<QString>(u"/tmp/a.jpg"_s);
+        });
         controller.pickImage();
-        QTRY_COMPARE(MessageQueue::instance()->texts(), QStringList{u"请先登录"_s});
+        QTRY_COMPARE(MessageQueue::instance()->texts(), QStringList { u"请先登录"_s });
     }
 
     // A file far larger than any avatar is refused before it is read or sent. With nothing
@@ -265,7 +266,7 @@ private Q_SLOTS:
         QTRY_VERIFY(controller.loaded());
         MessageQueue::instance()->clear();
         QCoro::waitFor(controller.uploadAvatar(file.fileName()));
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList{u"头像上传失败: 图片文件超过64 MB"_s});
+        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"头像上传失败: 图片文件超过64 MB"_s });
         QVERIFY(MessageQueue::instance()->isSelectable());
         QCOMPARE(storedAccount(), QJsonDocument::fromJson(Account.toUtf8()).object());
     }

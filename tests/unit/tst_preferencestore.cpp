@@ -23,7 +23,7 @@ int runWriter(const QString &path)
     for (qint64 i = 0;; ++i) {
         store.setInt(u"counter"_s, i);
         store.setString(u"text_%1"_s.arg(i % 50), u"value %1"_s.arg(i));
-        store.setStringList(u"list"_s, {QString::number(i), u"x"_s});
+        store.setStringList(u"list"_s, { QString::number(i), u"x"_s });
         std::printf("done %lld\n", static_cast<long long>(i));
         std::fflush(stdout);
     }
@@ -32,7 +32,7 @@ int runWriter(const QString &path)
 QByteArray fileBytes(const QString &path)
 {
     QByteArray all;
-    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s}) {
+    for (const QString &suffix : { u""_s, u"-wal"_s, u"-shm"_s }) {
         QFile f(path + suffix);
         if (f.open(QIODevice::ReadOnly)) {
             all += f.readAll();
@@ -57,14 +57,14 @@ private Q_SLOTS:
         store.setBool(u"flag"_s, false);
         store.setInt(u"big"_s, 9'000'000'000'000LL);
         store.setDouble(u"ratio"_s, 2.5);
-        store.setStringList(u"ids"_s, {u"3"_s, u""_s, u"1"_s});
+        store.setStringList(u"ids"_s, { u"3"_s, u""_s, u"1"_s });
 
         QCOMPARE(store.getString(u"name"_s).value(), u"值"_s);
         QVERIFY(store.getBool(u"flag"_s).has());
         QCOMPARE(store.getBool(u"flag"_s).value(), false);
         QCOMPARE(store.getInt(u"big"_s).value(), 9'000'000'000'000LL);
         QCOMPARE(store.getDouble(u"ratio"_s).value(), 2.5);
-        QCOMPARE(store.getStringList(u"ids"_s).value(), QStringList({u"3"_s, u""_s, u"1"_s}));
+        QCOMPARE(store.getStringList(u"ids"_s).value(), QStringList({ u"3"_s, u""_s, u"1"_s }));
 
         // An empty text and an empty list are values, not missing keys.
         store.setString(u"empty"_s, QString());
@@ -91,7 +91,7 @@ private Q_SLOTS:
         {
             PreferenceStore store(path);
             store.setBool(u"app_theme"_s, false);
-            store.setStringList(u"favorites"_s, {u"12"_s, u"7"_s});
+            store.setStringList(u"favorites"_s, { u"12"_s, u"7"_s });
             store.setInt(u"gone"_s, 1);
             store.remove(u"gone"_s);
             // Overwriting with another type replaces the value and its type.
@@ -100,7 +100,7 @@ private Q_SLOTS:
         }
         PreferenceStore reopened(path);
         QCOMPARE(reopened.getBool(u"app_theme"_s).value(), false);
-        QCOMPARE(reopened.getStringList(u"favorites"_s).value(), QStringList({u"12"_s, u"7"_s}));
+        QCOMPARE(reopened.getStringList(u"favorites"_s).value(), QStringList({ u"12"_s, u"7"_s }));
         QVERIFY(reopened.getInt(u"gone"_s).isMissing());
         QCOMPARE(reopened.getInt(u"daily_time_limit"_s).value(), 90);
     }
@@ -147,9 +147,10 @@ private Q_SLOTS:
         QVERIFY(store.getBool(u"app_theme"_s).isMissing());
         // The store works on the fresh file and the old one is kept for inspection.
         QVERIFY(store.setInt(u"after"_s, 1));
-        QCOMPARE(QDir(dir.path()).entryList({u"p.sqlite.unreadable-*"_s}).filter(u"-wal"_s).size()
-                     + QDir(dir.path()).entryList({u"p.sqlite.unreadable-*"_s}).size() > 0,
-                 true);
+        QCOMPARE(QDir(dir.path()).entryList({ u"p.sqlite.unreadable-*"_s }).filter(u"-wal"_s).size()
+                    + QDir(dir.path()).entryList({ u"p.sqlite.unreadable-*"_s }).size()
+                > 0,
+            true);
     }
 
     void killedWriterLeavesEveryCompletedWrite()
@@ -157,7 +158,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"p.sqlite"_s);
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {u"--writer"_s, path});
+        child.start(QCoreApplication::applicationFilePath(), { u"--writer"_s, path });
         QVERIFY(child.waitForStarted());
 
         qint64 lastDone = -1;

@@ -63,8 +63,8 @@ private Q_SLOTS:
         const QString none;
         QTest::addRow("signed out") << none << none << false << u"点击登录"_s << u"登录后查看个人信息"_s << u"0"_s << u"0"_s;
         QTest::addRow("VIP level 2, no nickname") << u"t"_s << VipAccount << true << u"xinghe"_s << u"ID: 100007 • VIP2"_s << u"1260"_s << u"8888"_s;
-        QTest::addRow("not VIP") << u"t"_s << QString(VipAccount).replace(u"\"isVip\":true"_s, u"\"isVip\":false"_s) << true << u"xinghe"_s
-                                 << u"ID: 100007"_s << u"1260"_s << u"8888"_s;
+        QTest::addRow("not VIP") << u"t"_s << QString(VipAccount).replace(u"\"isVip\":true"_s, u"\"isVip\":false"_s) << true << u"xinghe"_s << u"ID: 100007"_s
+                                 << u"1260"_s << u"8888"_s;
         QTest::addRow("expired VIP") << u"t"_s << QString(VipAccount).replace(u"\"vipLevel\":2"_s, u"\"vipLevel\":2,\"vipExpiry\":\"2001-01-01T00:00:00Z\""_s)
                                      << true << u"xinghe"_s << u"ID: 100007"_s << u"1260"_s << u"8888"_s;
         QTest::addRow("nickname wins") << u"t"_s << QString(VipAccount).replace(u"\"nickname\":\"\""_s, u"\"nickname\":\"星河\""_s) << true << u"星河"_s
@@ -117,7 +117,7 @@ private Q_SLOTS:
         ProfilePageController controller;
         QCOMPARE(controller.favoritesText(), u"0"_s);
         QSignalSpy rebuilt(&controller, &ProfilePageController::figuresChanged);
-        PreferenceStore::instance()->setStringList(u"favorites"_s, {u"3"_s, u"8"_s, u"21"_s});
+        PreferenceStore::instance()->setStringList(u"favorites"_s, { u"3"_s, u"8"_s, u"21"_s });
         QCOMPARE(controller.favoritesText(), u"3"_s);
         QVERIFY(rebuilt.size() >= 1);
         const qsizetype before = rebuilt.size();
@@ -166,8 +166,8 @@ private Q_SLOTS:
             titles.append(row.toMap().value(u"title"_s).toString());
         }
         QCOMPARE(titles,
-                 QStringList({u"个人信息"_s, u"实名认证"_s, u"下载管理"_s, u"邀请有礼"_s, u"通知设置"_s, u"青少年模式"_s, u"主题设置"_s, u"帮助与支持"_s,
-                              u"更多设置"_s, u"关于Lumora游戏平台"_s}));
+            QStringList({ u"个人信息"_s, u"实名认证"_s, u"下载管理"_s, u"邀请有礼"_s, u"通知设置"_s, u"青少年模式"_s, u"主题设置"_s, u"帮助与支持"_s,
+                u"更多设置"_s, u"关于Lumora游戏平台"_s }));
     }
 
     void dialogsAreAskedFor()

@@ -38,10 +38,7 @@ public:
     }
     ~Catalogue() { m_service->stop(); }
 
-    static bool load()
-    {
-        return idle();
-    }
+    static bool load() { return idle(); }
     static bool idle()
     {
         GameService *service = VelarinApp::instance()->gameService();
@@ -124,8 +121,8 @@ private Q_SLOTS:
     void typingSearchesAndPicksTheBody()
     {
         TestEnv env;
-        Catalogue catalogue({QJsonObject{{u"id"_s, 1}, {u"name"_s, u"原神"_s}, {u"category"_s, u"rpg"_s}},
-                             QJsonObject{{u"id"_s, 2}, {u"name"_s, u"赛车"_s}, {u"category"_s, u"racing"_s}}});
+        Catalogue catalogue({ QJsonObject { { u"id"_s, 1 }, { u"name"_s, u"原神"_s }, { u"category"_s, u"rpg"_s } },
+            QJsonObject { { u"id"_s, 2 }, { u"name"_s, u"赛车"_s }, { u"category"_s, u"racing"_s } } });
         QVERIFY(Catalogue::load());
         SearchPageController page;
         QCOMPARE(page.body(), SearchPageController::Home);
@@ -157,7 +154,7 @@ private Q_SLOTS:
     void hotCategory()
     {
         TestEnv env;
-        Catalogue catalogue({QJsonObject{{u"id"_s, 1}, {u"name"_s, u"原神"_s}, {u"category"_s, u"rpg"_s}}});
+        Catalogue catalogue({ QJsonObject { { u"id"_s, 1 }, { u"name"_s, u"原神"_s }, { u"category"_s, u"rpg"_s } } });
         QVERIFY(Catalogue::load());
         SearchPageController page;
         page.chooseCategory(u"rpg"_s);
@@ -213,19 +210,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QList<qint64>>("order");
-        QTest::addRow("推荐 keeps the service's order") << u"推荐"_s << QList<qint64>{1, 2, 3, 4};
-        QTest::addRow("评分 highest first, ties in order") << u"评分"_s << QList<qint64>{3, 1, 4, 2};
-        QTest::addRow("下载量 most first") << u"下载量"_s << QList<qint64>{2, 4, 1, 3};
-        QTest::addRow("最新 newest first") << u"最新"_s << QList<qint64>{4, 3, 2, 1};
-        QTest::addRow("大小 largest first, unreadable last") << u"大小"_s << QList<qint64>{3, 1, 4, 2};
+        QTest::addRow("推荐 keeps the service's order") << u"推荐"_s << QList<qint64> { 1, 2, 3, 4 };
+        QTest::addRow("评分 highest first, ties in order") << u"评分"_s << QList<qint64> { 3, 1, 4, 2 };
+        QTest::addRow("下载量 most first") << u"下载量"_s << QList<qint64> { 2, 4, 1, 3 };
+        QTest::addRow("最新 newest first") << u"最新"_s << QList<qint64> { 4, 3, 2, 1 };
+        QTest::addRow("大小 largest first, unreadable last") << u"大小"_s << QList<qint64> { 3, 1, 4, 2 };
     }
 
     void sortOrders()
     {
         QFETCH(QString, option);
         QFETCH(QList<qint64>, order);
-        const QList<Game> games{make(1, 4.5, 100, QDate(2020, 1, 1), u"900 MB"_s), make(2, 3.0, 5000, QDate(2021, 1, 1), u"未知"_s),
-                                make(3, 4.9, 10, QDate(2022, 1, 1), u"1.2 GB"_s), make(4, 4.5, 1000, QDate(2023, 1, 1), u"900MB"_s)};
+        const QList<Game> games { make(1, 4.5, 100, QDate(2020, 1, 1), u"900 MB"_s), make(2, 3.0, 5000, QDate(2021, 1, 1), u"未知"_s),
+            make(3, 4.9, 10, QDate(2022, 1, 1), u"1.2 GB"_s), make(4, 4.5, 1000, QDate(2023, 1, 1), u"900MB"_s) };
         QCOMPARE(ids(SearchPageController::sorted(games, option)), order);
     }
 
@@ -233,25 +230,25 @@ private Q_SLOTS:
     void choosingASortOption()
     {
         TestEnv env;
-        Catalogue catalogue({QJsonObject{{u"id"_s, 1}, {u"name"_s, u"甲"_s}, {u"rating"_s, 3.0}},
-                             QJsonObject{{u"id"_s, 2}, {u"name"_s, u"乙"_s}, {u"rating"_s, 4.8}}});
+        Catalogue catalogue({ QJsonObject { { u"id"_s, 1 }, { u"name"_s, u"甲"_s }, { u"rating"_s, 3.0 } },
+            QJsonObject { { u"id"_s, 2 }, { u"name"_s, u"乙"_s }, { u"rating"_s, 4.8 } } });
         QVERIFY(Catalogue::load());
         SearchPageController page;
-        QCOMPARE(ids(page.resultsModel()->games()), (QList<qint64>{1, 2}));
+        QCOMPARE(ids(page.resultsModel()->games()), (QList<qint64> { 1, 2 }));
         QSignalSpy posted(MessageQueue::instance(), &MessageQueue::posted);
         page.applySorting(u"评分"_s);
         QCOMPARE(page.sortOption(), u"评分"_s);
         QCOMPARE(posted.size(), 1);
         QCOMPARE(posted.first().at(0).toString(), u"按 评分 排序"_s);
         QCOMPARE(posted.first().at(1).value<QColor>(), QColor(0x6C5CE7));
-        QCOMPARE(ids(page.resultsModel()->games()), (QList<qint64>{2, 1}));
+        QCOMPARE(ids(page.resultsModel()->games()), (QList<qint64> { 2, 1 }));
     }
 
     // The search bar's voice search: a fixed title after two seconds, unless cancelled first.
     void voiceSearch()
     {
         TestEnv env;
-        Catalogue catalogue({QJsonObject{{u"id"_s, 1}, {u"name"_s, u"王者荣耀"_s}}});
+        Catalogue catalogue({ QJsonObject { { u"id"_s, 1 }, { u"name"_s, u"王者荣耀"_s } } });
         QVERIFY(Catalogue::load());
         SearchBarController bar;
         QCOMPARE(bar.trailingIcon(), QString());

@@ -103,7 +103,11 @@ private Q_SLOTS:
 
         bool acted = false;
         queue->clear();
-        queue->post(MessageQueue::Message{u"已删除"_s, MessageQueue::colorFor(MessageQueue::Info), 4000, u"撤销"_s, [&] { acted = true; }, false});
+        queue->post(MessageQueue::Message { u"已删除"_s, MessageQueue::colorFor(MessageQueue::Info), 4000, u"撤销"_s,
+            [&] {
+                acted = true;
+            },
+            false });
         QCOMPARE(queue->actionText(), u"撤销"_s);
         queue->triggerAction();
         QVERIFY(acted);

@@ -21,20 +21,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QStringList>("errors");
         const QString ok = u"0123456789"_s;
-        QTest::addRow("all valid") << u"小明"_s << u"a@b.cn"_s << u"主题"_s << ok << QStringList{{}, {}, {}, {}};
+        QTest::addRow("all valid") << u"小明"_s << u"a@b.cn"_s << u"主题"_s << ok << QStringList { {}, {}, {}, {} };
         QTest::addRow("all empty") << QString() << QString() << QString() << QString()
-                                   << QStringList{u"请输入您的姓名"_s, u"请输入您的邮箱地址"_s, u"请输入反馈主题"_s, u"请输入详细描述"_s};
-        QTest::addRow("blank name passes") << u"   "_s << u"a@b.cn"_s << u"x"_s << ok << QStringList{{}, {}, {}, {}};
-        QTest::addRow("no dot after @") << u"n"_s << u"a@bcn"_s << u"x"_s << ok << QStringList{{}, u"请输入有效的邮箱地址"_s, {}, {}};
-        QTest::addRow("two @") << u"n"_s << u"a@b@c.cn"_s << u"x"_s << ok << QStringList{{}, u"请输入有效的邮箱地址"_s, {}, {}};
-        QTest::addRow("blanks in the local part") << u"n"_s << u"a b@c.cn"_s << u"x"_s << ok << QStringList{{}, {}, {}, {}};
-        QTest::addRow("anchored at the start only") << u"n"_s << u"a@b.c@@ trailing"_s << u"x"_s << ok << QStringList{{}, {}, {}, {}};
-        QTest::addRow("nothing before @") << u"n"_s << u"@b.cn"_s << u"x"_s << ok << QStringList{{}, u"请输入有效的邮箱地址"_s, {}, {}};
-        QTest::addRow("nine characters") << u"n"_s << u"a@b.cn"_s << u"x"_s << u"123456789"_s << QStringList{{}, {}, {}, u"描述内容至少需要10个字符"_s};
-        QTest::addRow("nine blanks and a letter") << u"n"_s << u"a@b.cn"_s << u"x"_s << u"         x"_s << QStringList{{}, {}, {}, {}};
+                                   << QStringList { u"请输入您的姓名"_s, u"请输入您的邮箱地址"_s, u"请输入反馈主题"_s, u"请输入详细描述"_s };
+        QTest::addRow("blank name passes") << u"   "_s << u"a@b.cn"_s << u"x"_s << ok << QStringList { {}, {}, {}, {} };
+        QTest::addRow("no dot after @") << u"n"_s << u"a@bcn"_s << u"x"_s << ok << QStringList { {}, u"请输入有效的邮箱地址"_s, {}, {} };
+        QTest::addRow("two @") << u"n"_s << u"a@b@c.cn"_s << u"x"_s << ok << QStringList { {}, u"请输入有效的邮箱地址"_s, {}, {} };
+        QTest::addRow("blanks in the local part") << u"n"_s << u"a b@c.cn"_s << u"x"_s << ok << QStringList { {}, {}, {}, {} };
+        QTest::addRow("anchored at the start only") << u"n"_s << u"a@b.c@@ trailing"_s << u"x"_s << ok << QStringList { {}, {}, {}, {} };
+        QTest::addRow("nothing before @") << u"n"_s << u"@b.cn"_s << u"x"_s << ok << QStringList { {}, u"请输入有效的邮箱地址"_s, {}, {} };
+        QTest::addRow("nine characters") << u"n"_s << u"a@b.cn"_s << u"x"_s << u"123456789"_s << QStringList { {}, {}, {}, u"描述内容至少需要10个字符"_s };
+        QTest::addRow("nine blanks and a letter") << u"n"_s << u"a@b.cn"_s << u"x"_s << u"         x"_s << QStringList { {}, {}, {}, {} };
         // Five emoji are ten UTF-16 code units.
-        QTest::addRow("five emoji are ten units") << u"n"_s << u"a@b.cn"_s << u"x"_s << u"😀😀😀😀😀"_s << QStringList{{}, {}, {}, {}};
-        QTest::addRow("four emoji are eight units") << u"n"_s << u"a@b.cn"_s << u"x"_s << u"😀😀😀😀"_s << QStringList{{}, {}, {}, u"描述内容至少需要10个字符"_s};
+        QTest::addRow("five emoji are ten units") << u"n"_s << u"a@b.cn"_s << u"x"_s << u"😀😀😀😀😀"_s << QStringList { {}, {}, {}, {} };
+        QTest::addRow("four emoji are eight units") << u"n"_s << u"a@b.cn"_s << u"x"_s << u"😀😀😀😀"_s
+                                                    << QStringList { {}, {}, {}, u"描述内容至少需要10个字符"_s };
     }
 
     void validation()
@@ -53,8 +54,8 @@ private Q_SLOTS:
         QSignalSpy shown(&controller, &SupportPageController::errorsChanged);
         const bool valid = controller.validate();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE((QStringList{controller.nameError(), controller.emailError(), controller.subjectError(), controller.descriptionError()}), errors);
-        QCOMPARE(valid, errors == QStringList({{}, {}, {}, {}}));
+        QCOMPARE((QStringList { controller.nameError(), controller.emailError(), controller.subjectError(), controller.descriptionError() }), errors);
+        QCOMPARE(valid, errors == QStringList({ {}, {}, {}, {} }));
     }
 
     void invalidFormSendsNothing()

@@ -17,18 +17,17 @@ QJsonObject object(const char *json)
 // included.
 QJsonObject fullRecord()
 {
-    return object(
-        "{ "
-        "\"id\": 9007199254740993, \"username\": \"alice\", \"phone\": \"13800138000\", \"email\": \"a@example.com\", "
-        "\"avatar\": \"/uploads/avatars/1.png\", \"nickname\": \"小爱\", \"realName\": \"张*\", \"idNumber\": \"110***********1234\", "
-        "\"gender\": \"female\", \"birthday\": \"2000-02-29T00:00:00.000\", \"bio\": \"hello\", \"role\": \"admin\", "
-        "\"isActive\": false, \"isBanned\": true, \"bannedAt\": \"2024-01-02T03:04:05.678901Z\", \"banReason\": \"spam\", "
-        "\"isVip\": true, \"vipLevel\": 4, \"vipExpiry\": \"2999-12-31T23:59:59.999Z\", \"vipStarted\": \"2024-05-06T07:08:09.010\", "
-        "\"vipType\": \"invite\", \"vipNote\": \"note\", \"lumoraCoins\": 120, \"points\": -3, "
-        "\"lastLogin\": \"2024-06-01 12:00:00.000001+08:00\", \"loginCount\": 7, \"lastIp\": \"127.0.0.1\", "
-        "\"createdAt\": \"2023-01-01T00:00:00.000Z\", \"updatedAt\": \"2023-01-02T00:00:00.500250\", "
-        "\"isRealNameVerified\": true, \"realNameVerifiedAt\": \"2024-02-02T02:02:02.002Z\", \"isAdult\": false "
-        "}");
+    return object("{ "
+                  "\"id\": 9007199254740993, \"username\": \"alice\", \"phone\": \"13800138000\", \"email\": \"a@example.com\", "
+                  "\"avatar\": \"/uploads/avatars/1.png\", \"nickname\": \"小爱\", \"realName\": \"张*\", \"idNumber\": \"110***********1234\", "
+                  "\"gender\": \"female\", \"birthday\": \"2000-02-29T00:00:00.000\", \"bio\": \"hello\", \"role\": \"admin\", "
+                  "\"isActive\": false, \"isBanned\": true, \"bannedAt\": \"2024-01-02T03:04:05.678901Z\", \"banReason\": \"spam\", "
+                  "\"isVip\": true, \"vipLevel\": 4, \"vipExpiry\": \"2999-12-31T23:59:59.999Z\", \"vipStarted\": \"2024-05-06T07:08:09.010\", "
+                  "\"vipType\": \"invite\", \"vipNote\": \"note\", \"lumoraCoins\": 120, \"points\": -3, "
+                  "\"lastLogin\": \"2024-06-01 12:00:00.000001+08:00\", \"loginCount\": 7, \"lastIp\": \"127.0.0.1\", "
+                  "\"createdAt\": \"2023-01-01T00:00:00.000Z\", \"updatedAt\": \"2023-01-02T00:00:00.500250\", "
+                  "\"isRealNameVerified\": true, \"realNameVerifiedAt\": \"2024-02-02T02:02:02.002Z\", \"isAdult\": false "
+                  "}");
 }
 }
 
@@ -85,8 +84,8 @@ private Q_SLOTS:
     {
         const QByteArray answer = "{\"success\": true, \"rate\": 1.5, \"user\": {\"vipLevel\": 2.0, \"id\": 3, \"note\": \"a,b}\\\"2.5\", "
                                   "\"lumora\\u0043oins\": 1E2, \"inner\": {\"points\": 4.5}, \"list\": [1.5, {\"loginCount\": 2e1}]}}";
-        QCOMPARE(User::fractionKeys(answer, u"user"_s), QSet<QString>({u"vipLevel"_s, u"lumoraCoins"_s}));
-        QCOMPARE(User::fractionKeys(answer), QSet<QString>({u"rate"_s}));
+        QCOMPARE(User::fractionKeys(answer, u"user"_s), QSet<QString>({ u"vipLevel"_s, u"lumoraCoins"_s }));
+        QCOMPARE(User::fractionKeys(answer), QSet<QString>({ u"rate"_s }));
         const QJsonObject user = QJsonDocument::fromJson(answer).object().value("user"_L1).toObject();
         QVERIFY(User::fromJson(user));
         QVERIFY(!User::fromJson(user, User::fractionKeys(answer, u"user"_s)));
@@ -119,11 +118,10 @@ private Q_SLOTS:
     void textKeepsTableOrder()
     {
         const QByteArray text = User::fromJson(object("{\"id\": 3}"))->toJsonText();
-        const QStringList keys{u"id"_s, u"username"_s, u"phone"_s, u"email"_s, u"avatar"_s, u"nickname"_s, u"realName"_s, u"idNumber"_s,
-                               u"gender"_s, u"birthday"_s, u"bio"_s, u"role"_s, u"isActive"_s, u"isBanned"_s, u"bannedAt"_s, u"banReason"_s,
-                               u"isVip"_s, u"vipLevel"_s, u"vipExpiry"_s, u"vipStarted"_s, u"vipType"_s, u"vipNote"_s, u"lumoraCoins"_s,
-                               u"points"_s, u"lastLogin"_s, u"loginCount"_s, u"lastIp"_s, u"createdAt"_s, u"updatedAt"_s,
-                               u"isRealNameVerified"_s, u"realNameVerifiedAt"_s, u"isAdult"_s};
+        const QStringList keys { u"id"_s, u"username"_s, u"phone"_s, u"email"_s, u"avatar"_s, u"nickname"_s, u"realName"_s, u"idNumber"_s, u"gender"_s,
+            u"birthday"_s, u"bio"_s, u"role"_s, u"isActive"_s, u"isBanned"_s, u"bannedAt"_s, u"banReason"_s, u"isVip"_s, u"vipLevel"_s, u"vipExpiry"_s,
+            u"vipStarted"_s, u"vipType"_s, u"vipNote"_s, u"lumoraCoins"_s, u"points"_s, u"lastLogin"_s, u"loginCount"_s, u"lastIp"_s, u"createdAt"_s,
+            u"updatedAt"_s, u"isRealNameVerified"_s, u"realNameVerifiedAt"_s, u"isAdult"_s };
         qsizetype at = 0;
         for (const QString &key : keys) {
             const qsizetype found = text.indexOf('"' + key.toUtf8() + "\":", at);
@@ -194,8 +192,8 @@ private Q_SLOTS:
         QTest::addRow("expired a second ago") << QByteArray("{\"isVip\": true, \"vipLevel\": 3, \"vipExpiry\": \"" + past + "\"}") << QString() << false;
         QTest::addRow("expires in an hour") << QByteArray("{\"isVip\": true, \"vipLevel\": 1, \"vipExpiry\": \"" + future + "\"}") << u"VIP1"_s << true;
         QTest::addRow("not vip") << QByteArray("{\"isVip\": false, \"vipLevel\": 5}") << QString() << false;
-        QTest::addRow("expires in year 999999") << QByteArray("{\"isVip\": true, \"vipLevel\": 2, \"vipExpiry\": \"+999999-01-01T00:00:00Z\"}")
-                                                << u"VIP2"_s << true;
+        QTest::addRow("expires in year 999999") << QByteArray("{\"isVip\": true, \"vipLevel\": 2, \"vipExpiry\": \"+999999-01-01T00:00:00Z\"}") << u"VIP2"_s
+                                                << true;
     }
 
     void vipLevelText()

@@ -14,7 +14,6 @@
 
 using namespace Qt::StringLiterals;
 
-
 namespace
 {
 User userFrom(const QJsonObject &json)
@@ -30,7 +29,7 @@ std::unique_ptr<QQuickItem> createAvatar(QQmlEngine &engine, const User &user, q
     engine.addImportPath(u"qrc:/qt/qml"_s);
     QQmlComponent component(&engine);
     component.setData("import Lumora\nVipAnimatedAvatar {}", QUrl(u"qrc:/avatar-test.qml"_s));
-    auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{u"user"_s, QVariant::fromValue(user)}, {u"size"_s, size}}));
+    auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties({ { u"user"_s, QVariant::fromValue(user) }, { u"size"_s, size } }));
     if (!item) {
         qWarning() << component.errors();
     }
@@ -82,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(VipColors::levelGradient(level).first, first);
         QCOMPARE(VipColors::levelGradient(level).second, second);
         VipColors colors;
-        QCOMPARE(colors.getLevelGradient(level), QVariantList({first, second}));
+        QCOMPARE(colors.getLevelGradient(level), QVariantList({ first, second }));
         QCOMPARE(VipColors::badgeText(level), badge);
     }
 
@@ -114,13 +113,15 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("first");
         QTest::addColumn<QColor>("second");
         QTest::addColumn<QString>("badge");
-        const QJsonObject level4{{u"isVip"_s, true}, {u"vipLevel"_s, 4}};
+        const QJsonObject level4 { { u"isVip"_s, true }, { u"vipLevel"_s, 4 } };
         QTest::addRow("level 4, permanent") << level4 << true << QColor(0x9932CC) << QColor(0x8A2BE2) << u"V4"_s;
-        QTest::addRow("level 0 is gold") << QJsonObject{{u"isVip"_s, true}, {u"vipLevel"_s, 0}} << true << QColor(0xFFD700) << QColor(0xFFA500) << u"V"_s;
-        QTest::addRow("level 9 is gold") << QJsonObject{{u"isVip"_s, true}, {u"vipLevel"_s, 9}} << true << QColor(0xFFD700) << QColor(0xFFA500) << u"V9"_s;
-        QTest::addRow("expired") << QJsonObject{{u"isVip"_s, true}, {u"vipLevel"_s, 4}, {u"vipExpiry"_s, u"2001-01-01T00:00:00Z"_s}} << false
+        QTest::addRow("level 0 is gold") << QJsonObject { { u"isVip"_s, true }, { u"vipLevel"_s, 0 } } << true << QColor(0xFFD700) << QColor(0xFFA500)
+                                         << u"V"_s;
+        QTest::addRow("level 9 is gold") << QJsonObject { { u"isVip"_s, true }, { u"vipLevel"_s, 9 } } << true << QColor(0xFFD700) << QColor(0xFFA500)
+                                         << u"V9"_s;
+        QTest::addRow("expired") << QJsonObject { { u"isVip"_s, true }, { u"vipLevel"_s, 4 }, { u"vipExpiry"_s, u"2001-01-01T00:00:00Z"_s } } << false
                                  << QColor(0x9932CC) << QColor(0x8A2BE2) << u"V4"_s;
-        QTest::addRow("not VIP") << QJsonObject{{u"vipLevel"_s, 4}} << false << QColor(0x9932CC) << QColor(0x8A2BE2) << u"V4"_s;
+        QTest::addRow("not VIP") << QJsonObject { { u"vipLevel"_s, 4 } } << false << QColor(0x9932CC) << QColor(0x8A2BE2) << u"V4"_s;
         QTest::addRow("no user") << QJsonObject() << false << QColor(0xFFD700) << QColor(0xFFA500) << u"V"_s;
     }
 
@@ -160,13 +161,13 @@ private Q_SLOTS:
     {
         TestEnv env;
         QQmlEngine engine;
-        const std::unique_ptr<QQuickItem> avatar = createAvatar(engine, userFrom({{u"isVip"_s, true}, {u"vipLevel"_s, 2}}), 100);
+        const std::unique_ptr<QQuickItem> avatar = createAvatar(engine, userFrom({ { u"isVip"_s, true }, { u"vipLevel"_s, 2 } }), 100);
         QVERIFY(avatar);
         QVERIFY(running(avatar.get(), "pulseAnimation"));
         part(avatar.get(), "pictureDisc")->setScale(1.05);
 
         // The membership ends: everything stops and the picture is back at its size.
-        avatar->setProperty("user", QVariant::fromValue(userFrom({{u"isVip"_s, false}, {u"vipLevel"_s, 2}})));
+        avatar->setProperty("user", QVariant::fromValue(userFrom({ { u"isVip"_s, false }, { u"vipLevel"_s, 2 } })));
         QVERIFY(!running(avatar.get(), "rotationAnimation"));
         QVERIFY(!running(avatar.get(), "pulseAnimation"));
         QVERIFY(!running(avatar.get(), "glowAnimation"));
@@ -174,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(!part(avatar.get(), "badge")->isVisible());
 
         // A new level only changes colours.
-        avatar->setProperty("user", QVariant::fromValue(userFrom({{u"isVip"_s, true}, {u"vipLevel"_s, 5}})));
+        avatar->setProperty("user", QVariant::fromValue(userFrom({ { u"isVip"_s, true }, { u"vipLevel"_s, 5 } })));
         QVERIFY(running(avatar.get(), "rotationAnimation"));
         QCOMPARE(qobject_cast<VipAvatarLayer *>(part(avatar.get(), "ring"))->first(), QColor(0xFF1493));
         QCOMPARE(part(avatar.get(), "badgeText")->property("text").toString(), u"V5"_s);
@@ -185,7 +186,7 @@ private Q_SLOTS:
         TestEnv env;
         AppSettings::setApiBaseForTesting(u"http://127.0.0.1:9/api/v1"_s);
         QQmlEngine engine;
-        const std::unique_ptr<QQuickItem> avatar = createAvatar(engine, userFrom({{u"avatar"_s, u"uploads/mine.jpg"_s}}), 100);
+        const std::unique_ptr<QQuickItem> avatar = createAvatar(engine, userFrom({ { u"avatar"_s, u"uploads/mine.jpg"_s } }), 100);
         auto *picture = qobject_cast<AvatarPicture *>(part(avatar.get(), "avatarPicture"));
         QCOMPARE(picture->url().toString(), u"http://127.0.0.1:9/api/v1/uploads/mine.jpg"_s);
         avatar->setProperty("avatarUrl", u"/static/other.jpg"_s);

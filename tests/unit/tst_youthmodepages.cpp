@@ -30,12 +30,12 @@ public:
         : m_wall(QDateTime(QDate(2024, 3, 7), QTime(10, 0)).toMSecsSinceEpoch())
     {
         ParentalControlService::resetInstanceForTesting();
-        ParentalControlService::setClockForTesting({[this] {
+        ParentalControlService::setClockForTesting({ [this] {
                                                         return m_wall;
                                                     },
-                                                    [this] {
-                                                        return m_wall;
-                                                    }});
+            [this] {
+                return m_wall;
+            } });
     }
     ~FakeClock()
     {
@@ -85,7 +85,7 @@ QStringList messages()
 QVariantMap replacedWith(const QSignalSpy &spy, const QString &page)
 {
     if (spy.isEmpty() || spy.last().at(1).toUrl() != Navigation::instance()->pageUrl(page)) {
-        return {{u"wrong page"_s, true}};
+        return { { u"wrong page"_s, true } };
     }
     return spy.last().at(2).toMap();
 }
@@ -123,7 +123,7 @@ private Q_SLOTS:
         Diagnostics::startCapture();
         Navigation::instance()->reportClosed(replaced.first().at(0).toInt(), {});
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(Diagnostics::stopCapture(), QStringList({u"DEBUG: 青少年模式验证返回结果: null"_s}));
+        QCOMPARE(Diagnostics::stopCapture(), QStringList({ u"DEBUG: 青少年模式验证返回结果: null"_s }));
     }
 
     void splashStartsTheNewDay()
@@ -215,11 +215,11 @@ private Q_SLOTS:
         gate.continueInYouthMode();
         gate.continueInYouthMode();
         QCOMPARE(Diagnostics::stopCapture(),
-                 QStringList({u"DEBUG: 继续使用青少年模式"_s, u"DEBUG: 当前已使用时间: 20分钟, 限制时间: 120分钟"_s, u"DEBUG: 已开始计时"_s,
-                              u"DEBUG: 直接导航到MainPage"_s}));
+            QStringList({ u"DEBUG: 继续使用青少年模式"_s, u"DEBUG: 当前已使用时间: 20分钟, 限制时间: 120分钟"_s, u"DEBUG: 已开始计时"_s,
+                u"DEBUG: 直接导航到MainPage"_s }));
         QCOMPARE(store()->getInt(u"usage_start_time"_s).value(), clock.wall());
         QCOMPARE(replaced.size(), 1);
-        QCOMPARE(replacedWith(replaced, u"MainPage"_s), QVariantMap({{u"isYouthMode"_s, true}}));
+        QCOMPARE(replacedWith(replaced, u"MainPage"_s), QVariantMap({ { u"isYouthMode"_s, true } }));
         QVERIFY(!gate.countdownRunning());
     }
 
@@ -252,7 +252,7 @@ private Q_SLOTS:
         gate.verifyParent();
         QCOMPARE(sheets.size(), sheet ? 1 : 0);
         QCOMPARE(gate.password(), fieldAfter);
-        QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList({message}));
+        QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList({ message }));
         if (!message.isEmpty()) {
             QCOMPARE(MessageQueue::instance()->color(), QColor(0xFF6B6B));
         }
@@ -291,7 +291,7 @@ private Q_SLOTS:
         gate.verifyParent();
         QSignalSpy replaced(Navigation::instance(), &Navigation::replaceRequested);
         gate.allowWithoutRestrictions();
-        QCOMPARE(replacedWith(replaced, u"MainPage"_s), QVariantMap({{u"isYouthMode"_s, false}}));
+        QCOMPARE(replacedWith(replaced, u"MainPage"_s), QVariantMap({ { u"isYouthMode"_s, false } }));
         QVERIFY(store()->getBool(u"youth_mode_enabled"_s).value());
         QVERIFY(!store()->contains(u"usage_start_time"_s));
     }
@@ -312,8 +312,8 @@ private Q_SLOTS:
         QCOMPARE(replaced.size(), 0);
         gate.confirmTurnOff();
         QVERIFY(!store()->getBool(u"youth_mode_enabled"_s).value());
-        QCOMPARE(replacedWith(replaced, u"MainPage"_s), QVariantMap({{u"isYouthMode"_s, false}}));
-        QCOMPARE(messages(), QStringList({u"青少年模式已关闭"_s}));
+        QCOMPARE(replacedWith(replaced, u"MainPage"_s), QVariantMap({ { u"isYouthMode"_s, false } }));
+        QCOMPARE(messages(), QStringList({ u"青少年模式已关闭"_s }));
         QCOMPARE(MessageQueue::instance()->color(), QColor(0x00D68F));
     }
 
@@ -351,7 +351,7 @@ private Q_SLOTS:
             QVERIFY(!page.youthModeOn());
             QCOMPARE(page.hoursText(), u"2"_s);
             QCOMPARE(page.dailyLimitText(), u"2小时0分钟"_s);
-            QCOMPARE(page.allowedCategories(), QStringList({u"casual"_s, u"puzzle"_s, u"education"_s}));
+            QCOMPARE(page.allowedCategories(), QStringList({ u"casual"_s, u"puzzle"_s, u"education"_s }));
             QCOMPARE(page.categories().size(), 12);
             page.setYouthModeOn(true);
             QVERIFY(page.youthModeOn());
@@ -392,14 +392,14 @@ private Q_SLOTS:
         page.save();
         QVERIFY(!page.isWaitingForDialog());
         if (!message.isEmpty()) {
-            QCOMPARE(messages(), QStringList({message}));
+            QCOMPARE(messages(), QStringList({ message }));
             QCOMPARE(MessageQueue::instance()->color(), QColor(0xFF6B6B));
             QVERIFY(!store()->contains(u"parental_password"_s));
             QVERIFY(!store()->contains(u"youth_mode_enabled"_s));
             QVERIFY(!page.passwordSet());
             return;
         }
-        QCOMPARE(messages(), QStringList({u"设置已保存"_s, u"设置保存成功"_s}));
+        QCOMPARE(messages(), QStringList({ u"设置已保存"_s, u"设置保存成功"_s }));
         QCOMPARE(store()->getString(u"parental_password"_s).value(), Digest123456);
         QVERIFY(store()->getBool(u"youth_mode_enabled"_s).value());
         QCOMPARE(store()->getInt(u"daily_time_limit"_s).value(), 180);
@@ -442,12 +442,12 @@ private Q_SLOTS:
         page.toggleCategory(u"casual"_s);
         page.toggleCategory(u"rpg"_s);
         page.toggleCategory(u"no-such-category"_s);
-        QCOMPARE(page.allowedCategories(), QStringList({u"puzzle"_s, u"education"_s, u"rpg"_s}));
+        QCOMPARE(page.allowedCategories(), QStringList({ u"puzzle"_s, u"education"_s, u"rpg"_s }));
         QVERIFY(!store()->contains(u"allowed_categories"_s));
         page.setNewPassword(u"123456"_s);
         page.setConfirmPassword(u"123456"_s);
         page.save();
-        QCOMPARE(store()->getStringList(u"allowed_categories"_s).value(), QStringList({u"puzzle"_s, u"education"_s, u"rpg"_s}));
+        QCOMPARE(store()->getStringList(u"allowed_categories"_s).value(), QStringList({ u"puzzle"_s, u"education"_s, u"rpg"_s }));
     }
 
     // With a password set, saving, resetting and switching off each ask for it.
@@ -463,14 +463,14 @@ private Q_SLOTS:
         const std::optional<QString> none;
         const QString ask = u"请输入家长密码"_s;
         const QString askOff = u"请输入家长密码以关闭青少年模式"_s;
-        QTest::addRow("save, right") << u"save"_s << ask << right << QStringList({u"设置已保存"_s}) << true;
-        QTest::addRow("save, wrong") << u"save"_s << ask << wrong << QStringList({u"密码错误"_s}) << false;
+        QTest::addRow("save, right") << u"save"_s << ask << right << QStringList({ u"设置已保存"_s }) << true;
+        QTest::addRow("save, wrong") << u"save"_s << ask << wrong << QStringList({ u"密码错误"_s }) << false;
         QTest::addRow("save, dismissed") << u"save"_s << ask << none << QStringList() << false;
-        QTest::addRow("reset, right") << u"reset"_s << ask << right << QStringList({u"设置已重置"_s}) << true;
-        QTest::addRow("reset, wrong") << u"reset"_s << ask << wrong << QStringList({u"密码错误"_s}) << false;
+        QTest::addRow("reset, right") << u"reset"_s << ask << right << QStringList({ u"设置已重置"_s }) << true;
+        QTest::addRow("reset, wrong") << u"reset"_s << ask << wrong << QStringList({ u"密码错误"_s }) << false;
         QTest::addRow("reset, dismissed") << u"reset"_s << ask << none << QStringList() << false;
-        QTest::addRow("off, right") << u"off"_s << askOff << right << QStringList({u"青少年模式已关闭"_s}) << true;
-        QTest::addRow("off, wrong") << u"off"_s << askOff << wrong << QStringList({u"密码错误"_s}) << false;
+        QTest::addRow("off, right") << u"off"_s << askOff << right << QStringList({ u"青少年模式已关闭"_s }) << true;
+        QTest::addRow("off, wrong") << u"off"_s << askOff << wrong << QStringList({ u"密码错误"_s }) << false;
         QTest::addRow("off, dismissed") << u"off"_s << askOff << none << QStringList() << false;
     }
 
@@ -542,7 +542,7 @@ private Q_SLOTS:
         page.changePassword();
         QCOMPARE(asked.last().at(0).toString(), u"请输入当前密码"_s);
         answerPassword(page, u"000000"_s);
-        QCOMPARE(messages(), QStringList({u"当前密码错误"_s}));
+        QCOMPARE(messages(), QStringList({ u"当前密码错误"_s }));
         QCOMPARE(askedNew.size(), 0);
 
         MessageQueue::instance()->clear();
@@ -553,7 +553,7 @@ private Q_SLOTS:
         QVERIFY(!page.acceptNewPassword(u"65432"_s, u"65432"_s));
         QCOMPARE(MessageQueue::instance()->color(), MessageQueue::colorFor(MessageQueue::Info));
         QVERIFY(!page.acceptNewPassword(u"654321"_s, u"654320"_s));
-        QCOMPARE(messages(), QStringList({u"密码必须为6位数字"_s, u"两次输入的密码不一致"_s}));
+        QCOMPARE(messages(), QStringList({ u"密码必须为6位数字"_s, u"两次输入的密码不一致"_s }));
         QVERIFY(page.isWaitingForDialog());
         QVERIFY(page.acceptNewPassword(u"654321"_s, u"654321"_s));
         QCoreApplication::sendPostedEvents();

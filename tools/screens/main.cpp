@@ -20,10 +20,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,9 +45,10 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-struct Scene {
+struct Scene
+{
     QString name;
-    QSize size{1600, 1000};
+    QSize size { 1600, 1000 };
     int delayMs = 1500;
     QStringList prefs;
     bool light = false;
@@ -59,7 +60,7 @@ struct Scene {
 // One blocking request to the local service; the scene is prepared before any window exists.
 QJsonObject request(QNetworkAccessManager &nam, const QString &method, const QString &url, const QJsonObject &body, const QString &token)
 {
-    QNetworkRequest req{QUrl(url)};
+    QNetworkRequest req { QUrl(url) };
     req.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
     if (!token.isEmpty()) {
         req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
@@ -77,9 +78,9 @@ bool signIn(LocalService &service, const Scene &scene)
 {
     QNetworkAccessManager nam;
     const QString base = QString::fromStdString(service.apiBase());
-    request(nam, u"POST"_s, base + u"/auth/send-code"_s, {{u"phone"_s, scene.signinPhone}, {u"type"_s, u"login"_s}}, {});
+    request(nam, u"POST"_s, base + u"/auth/send-code"_s, { { u"phone"_s, scene.signinPhone }, { u"type"_s, u"login"_s } }, {});
     const QString code = QString::fromStdString(service.lastSmsCode(scene.signinPhone.toStdString()));
-    QJsonObject login = request(nam, u"POST"_s, base + u"/auth/phone-login"_s, {{u"phone"_s, scene.signinPhone}, {u"code"_s, code}}, {});
+    QJsonObject login = request(nam, u"POST"_s, base + u"/auth/phone-login"_s, { { u"phone"_s, scene.signinPhone }, { u"code"_s, code } }, {});
     const QString token = login.value(u"token"_s).toString();
     if (token.isEmpty()) {
         std::fprintf(stderr, "sign-in for the scene failed\n");
@@ -87,7 +88,7 @@ bool signIn(LocalService &service, const Scene &scene)
     }
     QJsonObject user = login.value(u"user"_s).toObject();
     if (!scene.idNumber.isEmpty()) {
-        request(nam, u"POST"_s, base + u"/realname/verify"_s, {{u"realName"_s, scene.realName}, {u"idNumber"_s, scene.idNumber}}, token);
+        request(nam, u"POST"_s, base + u"/realname/verify"_s, { { u"realName"_s, scene.realName }, { u"idNumber"_s, scene.idNumber } }, token);
         const QJsonObject me = request(nam, u"GET"_s, base + u"/auth/me"_s, {}, token);
         if (me.value(u"user"_s).isObject()) {
             user = me.value(u"user"_s).toObject();
@@ -171,7 +172,7 @@ void applyPref(const QString &spec)
 QStringList allScenes()
 {
     QStringList names;
-    QDirIterator it(u":/scenes"_s, {u"*.qml"_s}, QDir::Files);
+    QDirIterator it(u":/scenes"_s, { u"*.qml"_s }, QDir::Files);
     while (it.hasNext()) {
         names.append(QFileInfo(it.next()).completeBaseName());
     }
@@ -182,7 +183,7 @@ QStringList allScenes()
 int renderScene(const QString &name, const QString &outDir)
 {
     const Scene scene = readScene(name);
-    LocalService service(LocalService::Options{});
+    LocalService service(LocalService::Options {});
     if (service.start() < 0) {
         std::fprintf(stderr, "local service did not start\n");
         return 1;
@@ -200,7 +201,7 @@ int renderScene(const QString &name, const QString &outDir)
     ThemeManager::instance();
 
     QQmlApplicationEngine engine;
-    QQuickWindow *window = Startup::loadMainWindow(engine, {{u"startUrl"_s, QUrl(u"qrc:/scenes/%1.qml"_s.arg(name))}});
+    QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, QUrl(u"qrc:/scenes/%1.qml"_s.arg(name)) } });
     if (!window) {
         return 1;
     }
@@ -227,10 +228,10 @@ int main(int argc, char *argv[])
     Startup::configureApplication();
 
     QCommandLineParser parser;
-    parser.addOption({u"out"_s, u"folder for the pictures"_s, u"dir"_s, u"screens"_s});
-    parser.addOption({u"scene"_s, u"render one scene in this process"_s, u"name"_s});
-    parser.addOption({u"list"_s, u"list the scenes"_s});
-    parser.addOption({u"jobs"_s, u"scenes rendered at once"_s, u"n"_s, u"1"_s});
+    parser.addOption({ u"out"_s, u"folder for the pictures"_s, u"dir"_s, u"screens"_s });
+    parser.addOption({ u"scene"_s, u"render one scene in this process"_s, u"name"_s });
+    parser.addOption({ u"list"_s, u"list the scenes"_s });
+    parser.addOption({ u"jobs"_s, u"scenes rendered at once"_s, u"n"_s, u"1"_s });
     parser.addPositionalArgument(u"names"_s, u"scenes to render (default: all)"_s);
     parser.process(app);
 
@@ -254,7 +255,8 @@ int main(int argc, char *argv[])
     // Most of a scene's time is its wait before the picture, so a few run at once.
     const int jobs = std::max(1, parser.value(u"jobs"_s).toInt());
     int failures = 0;
-    struct Running {
+    struct Running
+    {
         QString name;
         std::unique_ptr<QTemporaryDir> state;
         std::unique_ptr<QProcess> child;
@@ -273,13 +275,13 @@ int main(int argc, char *argv[])
             finish(running.front());
             running.erase(running.begin());
         }
-        Running r{name, std::make_unique<QTemporaryDir>(), std::make_unique<QProcess>()};
+        Running r { name, std::make_unique<QTemporaryDir>(), std::make_unique<QProcess>() };
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"LUMORA_STATE_DIR"_s, r.state->path() + u"/state"_s);
         env.insert(u"LUMORA_DOWNLOADS_DIR"_s, r.state->path() + u"/downloads"_s);
         r.child->setProcessEnvironment(env);
         r.child->setProcessChannelMode(QProcess::ForwardedChannels);
-        r.child->start(QCoreApplication::applicationFilePath(), {u"--scene"_s, name, u"--out"_s, outDir});
+        r.child->start(QCoreApplication::applicationFilePath(), { u"--scene"_s, name, u"--out"_s, outDir });
         running.push_back(std::move(r));
     }
     for (Running &r : running) {

@@ -80,7 +80,7 @@ QString AppTheme::iconFontFamily()
 std::map<int, QColor> AppTheme::createMaterialColor(const QColor &color)
 {
     std::map<int, QColor> swatch;
-    const int channels[3] = {color.red(), color.green(), color.blue()};
+    const int channels[3] = { color.red(), color.green(), color.blue() };
     for (int i = 0; i < 10; ++i) {
         const double strength = i == 0 ? 0.05 : 0.1 * i;
         const double ds = 0.5 - strength;
@@ -108,23 +108,23 @@ AppTheme::TextStyle AppTheme::textStyle(Style style)
 {
     switch (style) {
     case DisplayLarge:
-        return {32, 700, false};
+        return { 32, 700, false };
     case DisplayMedium:
-        return {28, 600, false};
+        return { 28, 600, false };
     case DisplaySmall:
-        return {24, 600, false};
+        return { 24, 600, false };
     case HeadlineLarge:
-        return {20, 600, false};
+        return { 20, 600, false };
     case HeadlineMedium:
-        return {18, 500, false};
+        return { 18, 500, false };
     case HeadlineSmall:
-        return {16, 500, false};
+        return { 16, 500, false };
     case BodyLarge:
-        return {16, 400, false};
+        return { 16, 400, false };
     case BodyMedium:
-        return {14, 400, true};
+        return { 14, 400, true };
     case BodySmall:
-        return {12, 400, true};
+        return { 12, 400, true };
     }
-    return {14, 400, false};
+    return { 14, 400, false };
 }

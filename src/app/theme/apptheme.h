@@ -8,7 +8,8 @@
 
 // One of the two visual themes: the colours that the toolkit's surfaces (app bars, cards,
 // buttons, fields, dialogs, text) take. Many screens draw in fixed colours of their own.
-struct ThemeData {
+struct ThemeData
+{
     Q_GADGET
     QML_VALUE_TYPE(themeData)
     Q_PROPERTY(bool dark MEMBER dark CONSTANT)
@@ -81,7 +82,8 @@ public:
     Q_INVOKABLE [[nodiscard]] QVariantMap materialColor(const QColor &color) const;
 
     // Text styles: size and weight are shared by both themes.
-    struct TextStyle {
+    struct TextStyle
+    {
         int size;
         int weight;
         bool secondary;

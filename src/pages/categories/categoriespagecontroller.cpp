@@ -33,7 +33,7 @@ void CategoriesPageController::setService(GameService *service)
 
 void CategoriesPageController::onServiceChanged()
 {
-    const QList<Game> games = m_service ? m_service->games() : QList<Game>{};
+    const QList<Game> games = m_service ? m_service->games() : QList<Game> {};
     if (!m_counted || games.constData() != m_countedFrom.constData() || games.size() != m_countedFrom.size()) {
         m_countedFrom = games;
         m_counted = true;

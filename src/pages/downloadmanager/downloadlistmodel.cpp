@@ -6,7 +6,8 @@ namespace
 {
 const QList<QByteArray> &roles()
 {
-    static const QList<QByteArray> names = {"entryId", "name", "sizeText", "progress", "percentText", "speed", "downloading", "completed", "completedText", "iconSource"};
+    static const QList<QByteArray> names
+        = { "entryId", "name", "sizeText", "progress", "percentText", "speed", "downloading", "completed", "completedText", "iconSource" };
     return names;
 }
 

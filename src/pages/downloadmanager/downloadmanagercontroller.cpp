@@ -44,7 +44,9 @@ void placeOnce(QList<DownloadItem> &items, const DownloadItem &item)
 
 void removeAll(QList<DownloadItem> &items, const QString &id)
 {
-    items.removeIf([&](const DownloadItem &item) { return item.id == id; });
+    items.removeIf([&](const DownloadItem &item) {
+        return item.id == id;
+    });
 }
 
 // Appends `item` to the end, with no other copy of its id left in the list.
@@ -145,18 +147,18 @@ QString DownloadManagerController::iconSource(const QString &icon)
 QVariantMap DownloadManagerController::toVariant(const DownloadItem &item)
 {
     const bool completed = item.status == DownloadStatus::Completed;
-    return QVariantMap{
-        {u"entryId"_s, item.id},
-        {u"name"_s, item.name},
-        {u"sizeText"_s, u"大小: "_s + item.size},
-        {u"progress"_s, std::clamp(item.progress, 0.0, 1.0)},
-        {u"percentText"_s, percentText(item.progress)},
-        {u"speed"_s, item.speed},
-        {u"status"_s, static_cast<int>(item.status)},
-        {u"downloading"_s, item.status == DownloadStatus::Downloading},
-        {u"completed"_s, completed},
-        {u"completedText"_s, completed && item.completedTime ? u"完成时间: "_s + formatDate(*item.completedTime) : QString()},
-        {u"iconSource"_s, iconSource(item.icon)},
+    return QVariantMap {
+        { u"entryId"_s, item.id },
+        { u"name"_s, item.name },
+        { u"sizeText"_s, u"大小: "_s + item.size },
+        { u"progress"_s, std::clamp(item.progress, 0.0, 1.0) },
+        { u"percentText"_s, percentText(item.progress) },
+        { u"speed"_s, item.speed },
+        { u"status"_s, static_cast<int>(item.status) },
+        { u"downloading"_s, item.status == DownloadStatus::Downloading },
+        { u"completed"_s, completed },
+        { u"completedText"_s, completed && item.completedTime ? u"完成时间: "_s + formatDate(*item.completedTime) : QString() },
+        { u"iconSource"_s, iconSource(item.icon) },
     };
 }
 
@@ -315,7 +317,7 @@ void DownloadManagerController::confirmCancel(const QString &id)
     }
     const QString name = shown->name;
     m_service->cancelDownload(id);
-    for (const QString &key : {DownloadLists::Downloading, DownloadLists::Paused}) {
+    for (const QString &key : { DownloadLists::Downloading, DownloadLists::Paused }) {
         if (std::optional<QList<DownloadItem>> items = DownloadLists::read(key)) {
             removeAll(*items, id);
             DownloadLists::write(key, *items);
@@ -355,8 +357,8 @@ void DownloadManagerController::resume(const QString &id)
 QCoro::Task<> DownloadManagerController::resumeTransfer(DownloadItem before)
 {
     QPointer<DownloadManagerController> self(this);
-    const DownloadResult result =
-        co_await m_service->startDownload(before.id, before.name, before.size, before.icon, before.downloadUrl.value_or(QString()), before.fileName.value_or(QString()));
+    const DownloadResult result = co_await m_service->startDownload(
+        before.id, before.name, before.size, before.icon, before.downloadUrl.value_or(QString()), before.fileName.value_or(QString()));
     // A closed page leaves the lists to the service; a transfer the user paused or cancelled
     // (or restarted) has already been placed by that action.
     if (!self || result.cancelled()) {
@@ -498,7 +500,7 @@ void DownloadManagerController::confirmPauseAll()
     // Pausing stops the transfers too: an entry on the paused tab whose transfer kept running
     // would finish behind the user's back.
     QSet<QString> ids;
-    for (const QList<DownloadItem> *list : {&m_downloading, &downloading}) {
+    for (const QList<DownloadItem> *list : { &m_downloading, &downloading }) {
         for (const DownloadItem &item : *list) {
             if (!ids.contains(item.id)) {
                 ids.insert(item.id);

@@ -81,7 +81,9 @@ bool FavoritesPageController::dropRunningLoad()
 
 void FavoritesPageController::removeFavorite(qint64 gameId)
 {
-    const auto found = std::find_if(m_games.cbegin(), m_games.cend(), [gameId](const Game &game) { return game.id == gameId; });
+    const auto found = std::find_if(m_games.cbegin(), m_games.cend(), [gameId](const Game &game) {
+        return game.id == gameId;
+    });
     if (found == m_games.cend()) {
         return;
     }
@@ -91,7 +93,9 @@ void FavoritesPageController::removeFavorite(qint64 gameId)
     const bool reload = dropRunningLoad();
     Favorites::remove(gameId);
     QList<Game> remaining = m_games;
-    remaining.removeIf([gameId](const Game &g) { return g.id == gameId; });
+    remaining.removeIf([gameId](const Game &g) {
+        return g.id == gameId;
+    });
     setGames(std::move(remaining));
     if (reload) {
         loadFavorites();
@@ -139,19 +143,29 @@ void FavoritesPageController::sortGames(QList<Game> &games, SortOrder order, con
     switch (order) {
     case ByFavoriteTime: {
         // The later an id stands in the stored list, the more recently it was added.
-        const auto addedAt = [&storedIds](const Game &game) { return storedIds.lastIndexOf(QString::number(game.id)); };
-        std::stable_sort(games.begin(), games.end(), [&addedAt](const Game &a, const Game &b) { return addedAt(a) > addedAt(b); });
+        const auto addedAt = [&storedIds](const Game &game) {
+            return storedIds.lastIndexOf(QString::number(game.id));
+        };
+        std::stable_sort(games.begin(), games.end(), [&addedAt](const Game &a, const Game &b) {
+            return addedAt(a) > addedAt(b);
+        });
         break;
     }
     case ByRating:
-        std::stable_sort(games.begin(), games.end(), [](const Game &a, const Game &b) { return a.rating > b.rating; });
+        std::stable_sort(games.begin(), games.end(), [](const Game &a, const Game &b) {
+            return a.rating > b.rating;
+        });
         break;
     case ByDownloads:
-        std::stable_sort(games.begin(), games.end(), [](const Game &a, const Game &b) { return a.downloads > b.downloads; });
+        std::stable_sort(games.begin(), games.end(), [](const Game &a, const Game &b) {
+            return a.downloads > b.downloads;
+        });
         break;
     case ByName:
         // QString compares UTF-16 code units, so "B" comes before "a".
-        std::stable_sort(games.begin(), games.end(), [](const Game &a, const Game &b) { return a.name < b.name; });
+        std::stable_sort(games.begin(), games.end(), [](const Game &a, const Game &b) {
+            return a.name < b.name;
+        });
         break;
     }
 }

@@ -1,7 +1,7 @@
 #include "gamedetailcontroller.h"
 
-#include "gamecardcontroller.h"
 #include "favorites.h"
+#include "gamecardcontroller.h"
 #include "gamecategory.h"
 #include "gameservice.h"
 #include "navigation.h"
@@ -67,11 +67,12 @@ void GameDetailController::refreshSimilar()
     m_similarItems.clear();
     const QList<Game> similar = similarGames(m_game, VelarinApp::instance()->gameService()->games());
     for (const Game &game : similar) {
-        m_similarItems.append(QVariantMap{{u"title"_s, game.name}, {u"ratingText"_s, GameCardController::formatRating(game.rating)}, {u"game"_s, QVariant::fromValue(game)}});
+        m_similarItems.append(QVariantMap {
+            { u"title"_s, game.name }, { u"ratingText"_s, GameCardController::formatRating(game.rating) }, { u"game"_s, QVariant::fromValue(game) } });
     }
     if (similar.isEmpty()) {
         for (const QString &title : fallbackSimilarTitles()) {
-            m_similarItems.append(QVariantMap{{u"title"_s, title}, {u"ratingText"_s, u"4.5"_s}, {u"game"_s, QVariant()}});
+            m_similarItems.append(QVariantMap { { u"title"_s, title }, { u"ratingText"_s, u"4.5"_s }, { u"game"_s, QVariant() } });
         }
     }
 }
@@ -95,7 +96,7 @@ QList<Game> GameDetailController::similarGames(const Game &game, const QList<Gam
 
 QStringList GameDetailController::fallbackSimilarTitles()
 {
-    return {u"和平精英"_s, u"绝地求生"_s, u"CF手游"_s, u"PUBG Mobile"_s, u"荒野行动"_s};
+    return { u"和平精英"_s, u"绝地求生"_s, u"CF手游"_s, u"PUBG Mobile"_s, u"荒野行动"_s };
 }
 
 QString GameDetailController::ratingText() const
@@ -197,5 +198,5 @@ void GameDetailController::onScrolled(double offset)
 
 void GameDetailController::openSimilar(const Game &game)
 {
-    Navigation::instance()->push(u"GameDetailPage"_s, {{u"game"_s, QVariant::fromValue(game)}, {u"gameId"_s, game.id}});
+    Navigation::instance()->push(u"GameDetailPage"_s, { { u"game"_s, QVariant::fromValue(game) }, { u"gameId"_s, game.id } });
 }

@@ -28,7 +28,7 @@ int GameListPageController::count() const
 
 QVariantMap GameListPageController::pageProperties(const QString &title, const QList<Game> &games)
 {
-    return {{u"title"_s, title}, {u"subtitle"_s, QString()}, {u"games"_s, toVariantList(games)}};
+    return { { u"title"_s, title }, { u"subtitle"_s, QString() }, { u"games"_s, toVariantList(games) } };
 }
 
 QVariantList GameListPageController::toVariantList(const QList<Game> &games)

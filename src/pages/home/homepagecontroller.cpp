@@ -52,7 +52,7 @@ QList<Game> HomePageController::catalogue() const
     if (m_shownForTesting) {
         return *m_shownForTesting;
     }
-    return m_service ? m_service->games() : QList<Game>{};
+    return m_service ? m_service->games() : QList<Game> {};
 }
 
 void HomePageController::showGamesForTesting(const QVariantList &games)
@@ -73,7 +73,9 @@ void HomePageController::rebuild()
 {
     QList<Game> featured;
     if (m_shownForTesting) {
-        std::copy_if(m_shownForTesting->cbegin(), m_shownForTesting->cend(), std::back_inserter(featured), [](const Game &game) { return game.isFeatured; });
+        std::copy_if(m_shownForTesting->cbegin(), m_shownForTesting->cend(), std::back_inserter(featured), [](const Game &game) {
+            return game.isFeatured;
+        });
     } else if (m_service) {
         featured = m_service->featuredGames();
     }
@@ -144,7 +146,7 @@ void HomePageController::openSearch()
 
 void HomePageController::openDetail(const Game &game)
 {
-    Navigation::instance()->push(u"GameDetailPage"_s, {{u"game"_s, QVariant::fromValue(game)}, {u"gameId"_s, game.id}});
+    Navigation::instance()->push(u"GameDetailPage"_s, { { u"game"_s, QVariant::fromValue(game) }, { u"gameId"_s, game.id } });
 }
 
 void HomePageController::openFeaturedList()

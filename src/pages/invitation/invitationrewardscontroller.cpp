@@ -152,7 +152,9 @@ QCoro::Task<> InvitationRewardsController::create()
     const QJsonObject data = result.data.toObject();
     const QJsonValue url = data.value(QLatin1StringView("inviteUrl"));
     const QJsonValue code = data.value(QLatin1StringView("inviteCode"));
-    const auto textOrNull = [](const QJsonValue &v) { return v.isString() || v.isNull() || v.isUndefined(); };
+    const auto textOrNull = [](const QJsonValue &v) {
+        return v.isString() || v.isNull() || v.isUndefined();
+    };
     if (!result.data.isObject() || !textOrNull(url) || !textOrNull(code)) {
         // A link the page cannot read is no link; the one shown before stays.
         Diagnostics::line(u"邀请奖励页面 - 创建邀请异常: 邀请数据格式不正确"_s);

@@ -6,19 +6,20 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-struct SwitchText {
+struct SwitchText
+{
     const char16_t *section;
     const char16_t *title;
     const char16_t *subtitle;
 };
 
 constexpr SwitchText Switches[NotificationSettingsController::Count] = {
-    {u"推送通知", u"启用推送通知", u"接收游戏相关的重要通知"},
-    {u"通知类型", u"游戏更新", u"游戏版本更新和内容更新通知"},
-    {u"通知类型", u"优惠活动", u"促销、折扣和特别活动通知"},
-    {u"通知类型", u"好友动态", u"好友的游戏活动和成就通知"},
-    {u"通知方式", u"声音", u"接收通知时播放提示音"},
-    {u"通知方式", u"震动", u"接收通知时设备震动"},
+    { u"推送通知", u"启用推送通知", u"接收游戏相关的重要通知" },
+    { u"通知类型", u"游戏更新", u"游戏版本更新和内容更新通知" },
+    { u"通知类型", u"优惠活动", u"促销、折扣和特别活动通知" },
+    { u"通知类型", u"好友动态", u"好友的游戏活动和成就通知" },
+    { u"通知方式", u"声音", u"接收通知时播放提示音" },
+    { u"通知方式", u"震动", u"接收通知时设备震动" },
 };
 }
 
@@ -31,10 +32,10 @@ QVariantList NotificationSettingsController::switches()
 {
     QVariantList list;
     for (int i = 0; i < Count; ++i) {
-        list.append(QVariantMap{
-            {u"section"_s, QString::fromUtf16(Switches[i].section)},
-            {u"title"_s, QString::fromUtf16(Switches[i].title)},
-            {u"subtitle"_s, QString::fromUtf16(Switches[i].subtitle)},
+        list.append(QVariantMap {
+            { u"section"_s, QString::fromUtf16(Switches[i].section) },
+            { u"title"_s, QString::fromUtf16(Switches[i].title) },
+            { u"subtitle"_s, QString::fromUtf16(Switches[i].subtitle) },
         });
     }
     return list;
@@ -50,7 +51,7 @@ QVariantList NotificationSettingsController::sections()
             last[u"count"_s] = last.value(u"count"_s).toInt() + 1;
             list.append(last);
         } else {
-            list.append(QVariantMap{{u"title"_s, title}, {u"first"_s, i}, {u"count"_s, 1}});
+            list.append(QVariantMap { { u"title"_s, title }, { u"first"_s, i }, { u"count"_s, 1 } });
         }
     }
     return list;

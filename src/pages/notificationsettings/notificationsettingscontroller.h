@@ -34,5 +34,5 @@ Q_SIGNALS:
     void statesChanged();
 
 private:
-    std::array<bool, Count> m_on{true, true, true, true, true, true};
+    std::array<bool, Count> m_on { true, true, true, true, true, true };
 };

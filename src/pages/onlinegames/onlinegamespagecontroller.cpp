@@ -34,7 +34,7 @@ void OnlineGamesPageController::setService(GameService *service)
 
 void OnlineGamesPageController::rebuild()
 {
-    const QList<Game> games = m_service ? m_service->games() : QList<Game>{};
+    const QList<Game> games = m_service ? m_service->games() : QList<Game> {};
     if (!m_derived || games.constData() != m_source.constData() || games.size() != m_source.size()) {
         m_source = games;
         m_derived = true;

@@ -53,7 +53,7 @@ std::optional<QByteArray> readAtMost(QFile &file, qint64 limit)
 // Upload failures can be selected, so the user can copy the error text.
 void postUploadFailure(const QString &text)
 {
-    MessageQueue::instance()->post(MessageQueue::Message{
+    MessageQueue::instance()->post(MessageQueue::Message {
         u"头像上传失败: "_s + text,
         MessageQueue::colorFor(MessageQueue::Failure),
         4000,
@@ -134,7 +134,9 @@ QCoro::Task<> PersonalInfoController::load()
     const PrefValue<QString> stored = PreferenceStore::instance()->getString(UserDataKey);
     if (!stored.has()) {
         // Nothing to show: the login page, with nothing left to go back to.
-        QTimer::singleShot(0, this, [] { Navigation::instance()->clearAndOpenRoute(u"/login"_s); });
+        QTimer::singleShot(0, this, [] {
+            Navigation::instance()->clearAndOpenRoute(u"/login"_s);
+        });
         co_return;
     }
     const QJsonDocument document = QJsonDocument::fromJson(stored.value().toUtf8());
@@ -164,7 +166,7 @@ QCoro::Task<> PersonalInfoController::load()
     setUser(*user);
     QTimer::singleShot(0, this, [this] {
         QPointer<PersonalInfoController> page(this);
-        MessageQueue::instance()->post(MessageQueue::Message{
+        MessageQueue::instance()->post(MessageQueue::Message {
             u"数据可能不是最新的，建议重新登录"_s,
             MessageQueue::colorFor(MessageQueue::Warning),
             4000,
@@ -281,7 +283,7 @@ QCoro::Task<> PersonalInfoController::uploadAvatar(const QString &path)
         co_return;
     }
     // Sent as a JPEG whatever the picture really is; the service looks at the bytes.
-    MultipartFile part{u"avatar"_s, QFileInfo(path).fileName(), "image/jpeg", std::move(*bytes)};
+    MultipartFile part { u"avatar"_s, QFileInfo(path).fileName(), "image/jpeg", std::move(*bytes) };
 
     QPointer<PersonalInfoController> self(this);
     const ApiResponse response = co_await ApiClient::instance()->putMultipart(u"/users/me/avatar"_s, std::move(part), AuthMode::Required);

@@ -2,8 +2,8 @@
 
 #include "user.h"
 
-#include <QCoroTask>
 #include <QColor>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QString>

@@ -56,7 +56,7 @@ QString ProfilePageController::formatUserId(const QString &id)
 QVariantList ProfilePageController::menuRows()
 {
     const auto row = [](const QString &key, const QString &icon, const QString &title, const QString &subtitle) {
-        return QVariantMap{{u"key"_s, key}, {u"icon"_s, icon}, {u"title"_s, title}, {u"subtitle"_s, subtitle}};
+        return QVariantMap { { u"key"_s, key }, { u"icon"_s, icon }, { u"title"_s, title }, { u"subtitle"_s, subtitle } };
     };
     return {
         row(u"personalInfo"_s, u"person_outline"_s, u"个人信息"_s, u"编辑个人资料和设置"_s),

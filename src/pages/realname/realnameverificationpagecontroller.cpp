@@ -93,7 +93,7 @@ QCoro::Task<std::optional<QString>> RealNameVerificationPageController::sendVeri
     if (!ApiClient::storedToken()) {
         co_return u"Exception: 用户未登录"_s;
     }
-    const QJsonObject body{{u"realName"_s, m_name.trimmed()}, {u"idNumber"_s, m_idNumber.trimmed()}};
+    const QJsonObject body { { u"realName"_s, m_name.trimmed() }, { u"idNumber"_s, m_idNumber.trimmed() } };
     const ApiResponse response = co_await ApiClient::instance()->post(u"/realname/verify"_s, body, AuthMode::Required);
     if (response.failedLikeNetwork()) {
         co_return response.errorText;

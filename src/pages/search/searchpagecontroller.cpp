@@ -41,18 +41,18 @@ void SearchPageController::setService(GameService *service)
 
 QStringList SearchPageController::seedHistory()
 {
-    return {u"王者荣耀"_s, u"原神"_s, u"和平精英"_s, u"明日方舟"_s, u"崩坏：星穹铁道"_s};
+    return { u"王者荣耀"_s, u"原神"_s, u"和平精英"_s, u"明日方舟"_s, u"崩坏：星穹铁道"_s };
 }
 
 QStringList SearchPageController::hotTitles()
 {
-    return {u"王者荣耀"_s, u"原神"_s,     u"和平精英"_s,   u"明日方舟"_s,     u"崩坏3"_s,
-            u"第五人格"_s, u"球球大作战"_s, u"开心消消乐"_s, u"植物大战僵尸"_s, u"CF手游"_s};
+    return { u"王者荣耀"_s, u"原神"_s, u"和平精英"_s, u"明日方舟"_s, u"崩坏3"_s, u"第五人格"_s, u"球球大作战"_s, u"开心消消乐"_s, u"植物大战僵尸"_s,
+        u"CF手游"_s };
 }
 
 QStringList SearchPageController::sortOptions()
 {
-    return {u"推荐"_s, u"评分"_s, u"下载量"_s, u"最新"_s, u"大小"_s};
+    return { u"推荐"_s, u"评分"_s, u"下载量"_s, u"最新"_s, u"大小"_s };
 }
 
 void SearchPageController::setGridMode(bool grid)
@@ -96,10 +96,9 @@ void SearchPageController::setQuery(const QString &text)
 
 void SearchPageController::refreshResults()
 {
-    const QList<Game> games = m_service ? m_service->filteredGames() : QList<Game>{};
+    const QList<Game> games = m_service ? m_service->filteredGames() : QList<Game> {};
     // Most notifications (a request starting) leave the list alone: nothing to re-sort then.
-    if (!m_resultsValid || games.constData() != m_resultsSource.constData() || games.size() != m_resultsSource.size()
-        || m_resultsSortedBy != m_sortOption) {
+    if (!m_resultsValid || games.constData() != m_resultsSource.constData() || games.size() != m_resultsSource.size() || m_resultsSortedBy != m_sortOption) {
         m_resultsSource = games;
         m_resultsSortedBy = m_sortOption;
         m_resultsValid = true;
@@ -253,5 +252,5 @@ void SearchPageController::applySorting(const QString &option)
 
 void SearchPageController::openDetail(const Game &game)
 {
-    Navigation::instance()->push(u"GameDetailPage"_s, {{u"game"_s, QVariant::fromValue(game)}, {u"gameId"_s, game.id}});
+    Navigation::instance()->push(u"GameDetailPage"_s, { { u"game"_s, QVariant::fromValue(game) }, { u"gameId"_s, game.id } });
 }

@@ -171,11 +171,11 @@ QCoro::Task<> SupportPageController::submit()
     }
     setSubmitting(true);
     QPointer<SupportPageController> self(this);
-    const QJsonObject body{
-        {u"name"_s, m_name.trimmed()},
-        {u"email"_s, m_email.trimmed()},
-        {u"subject"_s, m_subject.trimmed()},
-        {u"message"_s, m_description.trimmed()},
+    const QJsonObject body {
+        { u"name"_s, m_name.trimmed() },
+        { u"email"_s, m_email.trimmed() },
+        { u"subject"_s, m_subject.trimmed() },
+        { u"message"_s, m_description.trimmed() },
     };
     const ApiResponse response = co_await ApiClient::instance()->post(u"/feedback"_s, body, AuthMode::IfSignedIn);
     if (!self) {

@@ -144,7 +144,7 @@ void YouthModeVerificationController::leaveToMainPage(bool youthMode)
     }
     m_left = true;
     m_countdown.stop();
-    Navigation::instance()->replace(u"MainPage"_s, {{u"isYouthMode"_s, youthMode}});
+    Navigation::instance()->replace(u"MainPage"_s, { { u"isYouthMode"_s, youthMode } });
 }
 
 void YouthModeVerificationController::openSettings()
