@@ -10,6 +10,7 @@ bash scripts/install-deps.sh
 build="${LUMORA_BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_WERROR=ON >/dev/null
 cmake --build "$build" -j2
+LUMORA_BUILD_DIR="$build" bash scripts/check-style.sh
 
 export HOME="$(mktemp -d)"
 export XDG_RUNTIME_DIR="$(mktemp -d)"
@@ -30,10 +31,10 @@ run_ctest() {
 run_ctest "$build"
 
 # Sanitizers (AddressSanitizer with LeakSanitizer, UndefinedBehaviorSanitizer) in a second tree,
-# on the tests that render nothing: the rendered tests and the screen tool stay in the first
-# tree, which keeps the whole command within its time. Lightly optimised and with QML loaded
-# from its sources rather than compiled to C++, so that this tree builds in about half the time
-# of the first. Any report fails the test.
+# on every test, the window's flows included (rendered there with the software renderer); only
+# the screen tool stays in the first tree, which keeps the whole command within its time.
+# Lightly optimised and with QML loaded from its sources rather than compiled to C++, so that
+# this tree builds in about half the time of the first. Any report fails the test.
 sanitize="${LUMORA_SANITIZE_BUILD_DIR:-build-sanitize}"
 cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DLUMORA_SANITIZE=ON -DLUMORA_BUILD_BENCH=OFF -DLUMORA_WERROR=ON >/dev/null

@@ -39,10 +39,26 @@ ApplicationWindow {
         property var requestIds: []
         property int transition: Navigation.SlideFromRight
 
+        // Pops asked for while the stack changes or a transition runs (a screen that closes
+        // itself as it opens): the StackView refuses them then, so they wait for it to end.
+        property var waitingPops: []
+        property bool changing: false
+
         function closeTop(result) {
             const id = requestIds.pop();
             Navigation.reportClosed(id, result);
         }
+        function popNow(result) {
+            if (stack.depth > 1) {
+                stack.closeTop(result);
+                stack.pop();
+            }
+        }
+        function flushPops() {
+            while (!stack.busy && !stack.changing && stack.waitingPops.length > 0)
+                stack.popNow(stack.waitingPops.shift());
+        }
+        onBusyChanged: flushPops()
 
         anchors.fill: parent
         focus: true
@@ -126,8 +142,12 @@ ApplicationWindow {
         function onPushRequested(requestId, url, properties, transition) {
             stack.transition = transition;
             stack.requestIds.push(requestId);
-            if (!stack.push(url, properties))
+            stack.changing = true;
+            const pushed = stack.push(url, properties);
+            stack.changing = false;
+            if (!pushed)
                 stack.closeTop(undefined);
+            stack.flushPops();
         }
         function onReplaceRequested(requestId, url, properties, transition) {
             stack.transition = transition;
@@ -135,21 +155,26 @@ ApplicationWindow {
                 stack.closeTop(undefined);
             }
             stack.requestIds.push(requestId);
+            stack.changing = true;
             stack.replace(url, properties, transition === Navigation.Fade ? StackView.ReplaceTransition : StackView.PushTransition);
+            stack.changing = false;
+            stack.flushPops();
         }
         function onPopRequested(result) {
-            if (stack.depth > 1) {
-                stack.closeTop(result);
-                stack.pop();
-            }
+            stack.waitingPops.push(result);
+            stack.flushPops();
         }
         function onClearAndOpenRequested(requestId, url, properties) {
+            stack.waitingPops = [];
             while (stack.requestIds.length > 0) {
                 stack.closeTop(undefined);
             }
             stack.requestIds.push(requestId);
+            stack.changing = true;
             stack.clear(StackView.Immediate);
             stack.push(url, properties, StackView.Immediate);
+            stack.changing = false;
+            stack.flushPops();
         }
     }
 
@@ -162,7 +187,9 @@ ApplicationWindow {
         anchors.bottom: parent.bottom
         z: 1000
         active: MessageQueue.visible || item !== null
-        sourceComponent: MessageBar {}
+        // By URL: an inline component of this file is bound to its context and Qt 6.4 refuses
+        // to create it in the overlay's.
+        source: Navigation.pageUrl("MessageBar")
     }
 
     Component.onCompleted: {

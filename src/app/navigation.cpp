@@ -2,7 +2,6 @@
 
 #include "diagnostics.h"
 
-#include <QCoroSignal>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJSEngine>
@@ -32,7 +31,7 @@ Navigation::Navigation(QObject *parent)
 void Navigation::indexPages()
 {
     // Every screen is a QML file of the module; its type name is its file name.
-    QDirIterator it(u":/qt/qml/Lumora"_s, {u"*.qml"_s}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(u":/qt/qml/Lumora"_s, { u"*.qml"_s }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         m_pages.insert(QFileInfo(path).completeBaseName(), QUrl(u"qrc"_s + path));
@@ -62,10 +61,10 @@ QUrl Navigation::routeUrl(const QString &route) const
 QVariantMap Navigation::routeProperties(const QString &route)
 {
     if (route == u"/home"_s) {
-        return {{u"isYouthMode"_s, false}};
+        return { { u"isYouthMode"_s, false } };
     }
     if (route == u"/login"_s && !instance()->m_pages.contains(u"LoginPage"_s)) {
-        return {{u"pageTitle"_s, u"登录"_s}};
+        return { { u"pageTitle"_s, u"登录"_s } };
     }
     return {};
 }
@@ -89,14 +88,16 @@ int Navigation::pushRoute(const QString &route)
     return id;
 }
 
-void Navigation::replace(const QString &name, const QVariantMap &properties, Transition transition)
+int Navigation::replace(const QString &name, const QVariantMap &properties, Transition transition)
 {
     const QUrl url = pageUrl(name);
     if (url.isEmpty()) {
         qCWarning(lcApp) << "no screen named" << name;
-        return;
+        return 0;
     }
-    Q_EMIT replaceRequested(m_nextId++, url, properties, transition);
+    const int id = m_nextId++;
+    Q_EMIT replaceRequested(id, url, properties, transition);
+    return id;
 }
 
 void Navigation::replaceRoute(const QString &route, Transition transition)
@@ -121,27 +122,24 @@ void Navigation::clearAndOpen(const QString &name, const QVariantMap &properties
 
 QCoro::Task<QVariant> Navigation::pushForResult(const QString &name, const QVariantMap &properties, Transition transition)
 {
-    const int id = push(name, properties, transition);
-    if (id == 0) {
-        co_return QVariant();
-    }
-    while (true) {
-        const auto [closedId, result] = co_await qCoro(this, &Navigation::pageClosed);
-        if (closedId == id) {
-            co_return result;
-        }
-    }
+    const std::optional<QVariant> result = co_await resultOf(push(name, properties, transition));
+    co_return result.value_or(QVariant());
 }
 
 QCoro::Task<QVariant> Navigation::pushRouteForResult(const QString &route)
 {
-    const int id = pushRoute(route);
-    while (true) {
-        const auto [closedId, result] = co_await qCoro(this, &Navigation::pageClosed);
-        if (closedId == id) {
-            co_return result;
-        }
+    const std::optional<QVariant> result = co_await resultOf(pushRoute(route));
+    co_return result.value_or(QVariant());
+}
+
+PendingReply<QVariant>::Awaiter Navigation::resultOf(int requestId)
+{
+    if (requestId <= 0) {
+        PendingReply<QVariant> none;
+        none.cancel();
+        return none.operator co_await();
     }
+    return m_waiting[requestId].operator co_await();
 }
 
 void Navigation::reportDepth(int depth)
@@ -154,7 +152,13 @@ void Navigation::reportDepth(int depth)
 
 void Navigation::reportClosed(int requestId, const QVariant &result)
 {
-    if (requestId > 0) {
-        Q_EMIT pageClosed(requestId, result);
+    if (requestId <= 0) {
+        return;
     }
+    if (const auto waiting = m_waiting.find(requestId); waiting != m_waiting.end()) {
+        PendingReply<QVariant> reply = std::move(waiting->second);
+        m_waiting.erase(waiting);
+        reply.answer(result);
+    }
+    Q_EMIT pageClosed(requestId, result);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "pendingreply.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <unordered_map>
 
 class QQmlEngine;
 class QJSEngine;
@@ -43,8 +46,8 @@ public:
     // Pushes a screen on top; the returned number identifies it in pageClosed().
     Q_INVOKABLE int push(const QString &name, const QVariantMap &properties = {}, Navigation::Transition transition = SlideFromRight);
     Q_INVOKABLE int pushRoute(const QString &route);
-    // Replaces the top screen (nothing is left to go back to it).
-    Q_INVOKABLE void replace(const QString &name, const QVariantMap &properties = {}, Navigation::Transition transition = Fade);
+    // Replaces the top screen (nothing is left to go back to it); the number identifies the new one.
+    Q_INVOKABLE int replace(const QString &name, const QVariantMap &properties = {}, Navigation::Transition transition = Fade);
     Q_INVOKABLE void replaceRoute(const QString &route, Navigation::Transition transition = Fade);
     // Closes the top screen, handing result to whoever awaits it.
     Q_INVOKABLE void pop(const QVariant &result = {});
@@ -56,6 +59,10 @@ public:
     // without one, or is replaced or cleared away).
     QCoro::Task<QVariant> pushForResult(const QString &name, const QVariantMap &properties = {}, Transition transition = SlideFromRight);
     QCoro::Task<QVariant> pushRouteForResult(const QString &route);
+    // Awaits the close of the screen opened as requestId: its result, or no value when it
+    // closes without one or was never opened. Ask before returning to the event loop after
+    // opening it; each screen's close is handed to one waiter.
+    [[nodiscard]] PendingReply<QVariant>::Awaiter resultOf(int requestId);
 
     [[nodiscard]] int depth() const { return m_depth; }
     [[nodiscard]] bool canGoBack() const { return m_depth > 1; }
@@ -77,6 +84,7 @@ private:
     void indexPages();
 
     QHash<QString, QUrl> m_pages;
+    std::unordered_map<int, PendingReply<QVariant>> m_waiting;
     int m_nextId = 1;
     int m_depth = 0;
 };

@@ -4,7 +4,6 @@
 #include "navigation.h"
 #include "parentalcontrolservice.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 
@@ -17,15 +16,10 @@ namespace
 // the navigation stack alone and touches nothing of the screen.
 QCoro::Task<> reportVerificationResult(int requestId)
 {
-    while (true) {
-        const auto [closedId, result] = co_await qCoro(Navigation::instance(), &Navigation::pageClosed);
-        if (closedId != requestId) {
-            continue;
-        }
-        // Replacing hands back no result, so today this always reads null.
-        Diagnostics::line(u"DEBUG: 青少年模式验证返回结果: "_s + (result.isNull() ? u"null"_s : result.toString()));
-        co_return;
-    }
+    const std::optional<QVariant> result = co_await Navigation::instance()->resultOf(requestId);
+    // Replacing hands back no result, so today this always reads null.
+    const QVariant value = result.value_or(QVariant());
+    Diagnostics::line(u"DEBUG: 青少年模式验证返回结果: "_s + (value.isNull() ? u"null"_s : value.toString()));
 }
 }
 
@@ -78,19 +72,13 @@ QCoro::Task<> SplashScreenController::checkYouthModeAndNavigate()
 
 void SplashScreenController::navigateToMainPage()
 {
-    Navigation::instance()->replace(u"MainPage"_s, {{u"isYouthMode"_s, false}}, Navigation::Fade);
+    Navigation::instance()->replace(u"MainPage"_s, { { u"isYouthMode"_s, false } }, Navigation::Fade);
 }
 
 void SplashScreenController::navigateToYouthModeVerification()
 {
     // The gate's request number ties its closing to the diagnostic line below.
-    Navigation *navigation = Navigation::instance();
-    int requestId = 0;
-    const QMetaObject::Connection connection = connect(navigation, &Navigation::replaceRequested, this, [&requestId](int id) {
-        requestId = id;
-    });
-    navigation->replace(u"YouthModeVerificationPage"_s, {}, Navigation::Fade);
-    disconnect(connection);
+    const int requestId = Navigation::instance()->replace(u"YouthModeVerificationPage"_s, {}, Navigation::Fade);
     if (requestId > 0) {
         reportVerificationResult(requestId);
     }

@@ -5,15 +5,21 @@ import Lumora
 // The window's transient message at the bottom (one queue for every screen).
 Item {
     id: bar
+    objectName: "messageBar"
     height: card.height + 32
     visible: MessageQueue.visible || card.opacity > 0
 
+    // The text's room: the card never grows past the window's margins, and a long text wraps
+    // to a few lines and ends in an ellipsis rather than covering the screen.
+    readonly property real textRoom: Math.max(0, bar.width - 64 - (action.visible ? action.implicitWidth + 16 : 0))
+
     Rectangle {
         id: card
+        objectName: "messageCard"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
-        width: Math.min(parent.width - 32, Math.max(360, content.implicitWidth + 32))
+        width: Math.min(bar.width - 32, Math.max(360, content.implicitWidth + 32))
         height: Math.max(48, content.implicitHeight + 24)
         radius: 8
         color: MessageQueue.color
@@ -31,18 +37,37 @@ Item {
             anchors.leftMargin: 16
             spacing: 16
 
-            TextEdit {
+            Text {
                 id: message
-                width: Math.min(implicitWidth, card.parent.width - 64 - (action.visible ? action.width + 16 : 0))
+                objectName: "messageText"
+                visible: !MessageQueue.selectable
+                width: Math.min(implicitWidth, bar.textRoom)
                 anchors.verticalCenter: parent.verticalCenter
                 text: MessageQueue.text
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 14
+                font.family: AppTheme.fontFamily
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+            }
+            // A message the user may copy from (an address, a code) is selectable text instead.
+            TextEdit {
+                id: selectableMessage
+                visible: MessageQueue.selectable
+                width: Math.min(implicitWidth, bar.textRoom)
+                height: Math.min(implicitHeight, 3 * 20)
+                anchors.verticalCenter: parent.verticalCenter
+                text: MessageQueue.selectable ? MessageQueue.text : ""
+                textFormat: TextEdit.PlainText
                 color: "white"
                 font.pixelSize: 14
                 font.family: AppTheme.fontFamily
                 wrapMode: TextEdit.Wrap
+                clip: true
                 readOnly: true
-                selectByMouse: MessageQueue.selectable
-                activeFocusOnPress: MessageQueue.selectable
+                selectByMouse: true
             }
             Button {
                 id: action

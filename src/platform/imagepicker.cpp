@@ -1,12 +1,11 @@
 #include "imagepicker.h"
 
-#include <QCoroSignal>
 #include <QJSEngine>
 #include <iterator>
 
 #ifdef Q_OS_WIN
-#include <qt_windows.h>
 #include <commdlg.h>
+#include <qt_windows.h>
 #ifdef _MSC_VER
 #pragma comment(lib, "comdlg32.lib")
 #endif
@@ -63,7 +62,7 @@ ImagePicker::ImagePicker(QObject *parent)
 
 QStringList ImagePicker::nameFilters()
 {
-    return {u"图片 (*.jpg *.jpeg *.png *.webp *.gif *.bmp)"_s};
+    return { u"图片 (*.jpg *.jpeg *.png *.webp *.gif *.bmp)"_s };
 }
 
 void ImagePicker::setPickerForTesting(Picker picker)
@@ -84,9 +83,10 @@ QCoro::Task<std::optional<QString>> ImagePicker::pickImage()
         co_return std::nullopt;
     }
     m_waiting = true;
+    m_reply = PendingReply<QString>();
     Q_EMIT dialogRequested();
-    const QString path = co_await qCoro(this, &ImagePicker::finished);
-    if (path.isEmpty()) {
+    const std::optional<QString> path = co_await m_reply;
+    if (!path || path->isEmpty()) {
         co_return std::nullopt;
     }
     co_return path;
@@ -99,7 +99,9 @@ void ImagePicker::answer(const QUrl &file)
         return;
     }
     m_waiting = false;
-    Q_EMIT finished(file.isLocalFile() ? file.toLocalFile() : QString());
+    const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
+    m_reply.answer(path);
+    Q_EMIT finished(path);
 }
 
 void ImagePicker::cancel()
@@ -108,5 +110,6 @@ void ImagePicker::cancel()
         return;
     }
     m_waiting = false;
+    m_reply.cancel();
     Q_EMIT finished(QString());
 }

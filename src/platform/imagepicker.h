@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pendingreply.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -48,4 +50,6 @@ private:
     explicit ImagePicker(QObject *parent = nullptr);
 
     bool m_waiting = false;
+    // The open chooser's answer; destroyed with the page, it lets the waiting step end.
+    PendingReply<QString> m_reply;
 };

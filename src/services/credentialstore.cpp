@@ -1,6 +1,10 @@
 #include "credentialstore.h"
 
-#include <QCoroSignal>
+#include "pendingreply.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <memory>
 #include <qt6keychain/keychain.h>
 
 using namespace std::chrono_literals;
@@ -20,6 +24,27 @@ CredentialStore::Status statusOf(QKeychain::Error error)
         return CredentialStore::Status::Unavailable;
     }
 }
+
+// Starts a job and awaits its end, at most timeout; false when it did not end in time. The
+// wait is connected before the job starts (a job may end at once, with an error) and does
+// not hang on the job's own lifetime: a job that ends after the time-out deletes itself.
+QCoro::Task<bool> finishes(QKeychain::Job *job, std::chrono::milliseconds timeout)
+{
+    auto reply = std::make_shared<PendingReply<bool>>();
+    QObject::connect(job, &QKeychain::Job::finished, job, [reply] {
+        reply->answer(true);
+    });
+    QTimer::singleShot(timeout, QCoreApplication::instance(), [reply] {
+        reply->cancel();
+    });
+    job->setAutoDelete(false);
+    job->start();
+    const bool finished = (co_await *reply).has_value();
+    if (!finished) {
+        job->setAutoDelete(true);
+    }
+    co_return finished;
+}
 }
 
 CredentialStore::CredentialStore(QString service)
@@ -30,38 +55,37 @@ CredentialStore::CredentialStore(QString service)
 QCoro::Task<CredentialStore::ReadResult> CredentialStore::read(const QString &key, int timeoutMs) const
 {
     auto *job = new QKeychain::ReadPasswordJob(m_service);
-    job->setAutoDelete(true);
     job->setKey(key);
-    job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, std::chrono::milliseconds(timeoutMs));
-    if (!finished) {
+    if (!co_await finishes(job, std::chrono::milliseconds(timeoutMs))) {
         co_return ReadResult { Status::Unavailable, {} };
     }
     const Status status = statusOf(job->error());
-    co_return ReadResult { status, status == Status::Ok ? job->textData() : QString() };
+    const ReadResult result { status, status == Status::Ok ? job->textData() : QString() };
+    job->deleteLater();
+    co_return result;
 }
 
 QCoro::Task<CredentialStore::Status> CredentialStore::write(const QString &key, const QString &value) const
 {
     auto *job = new QKeychain::WritePasswordJob(m_service);
-    job->setAutoDelete(true);
     job->setKey(key);
     job->setTextData(value);
-    job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, 10s);
-    co_return finished ? statusOf(job->error()) : Status::Unavailable;
+    if (!co_await finishes(job, 10s)) {
+        co_return Status::Unavailable;
+    }
+    const Status status = statusOf(job->error());
+    job->deleteLater();
+    co_return status;
 }
 
 QCoro::Task<CredentialStore::Status> CredentialStore::remove(const QString &key) const
 {
     auto *job = new QKeychain::DeletePasswordJob(m_service);
-    job->setAutoDelete(true);
     job->setKey(key);
-    job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, 10s);
-    if (!finished) {
+    if (!co_await finishes(job, 10s)) {
         co_return Status::Unavailable;
     }
     const Status status = statusOf(job->error());
+    job->deleteLater();
     co_return status == Status::NotFound ? Status::Ok : status;
 }

@@ -4,13 +4,39 @@
 #include "localservice.h"
 #include "messagequeue.h"
 #include "preferencestore.h"
+#include "qmlwarnings.h"
 #include "thememanager.h"
 #include "velarinapp.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+QJsonObject post(QNetworkAccessManager &nam, const QString &url, const QJsonObject &body)
+{
+    QNetworkRequest request { QUrl(url) };
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    QNetworkReply *reply = nam.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return answer;
+}
+}
 
 TestEnv::TestEnv()
 {
+    QmlWarnings::install();
     QDir(m_dir.path()).mkpath(QStringLiteral("state"));
     QDir(m_dir.path()).mkpath(QStringLiteral("downloads"));
     qputenv("LUMORA_STATE_DIR", stateDir().toUtf8());
@@ -45,11 +71,31 @@ QString TestEnv::downloadsDir() const
 
 QString TestEnv::startService()
 {
-    m_service = std::make_unique<LocalService>(LocalService::Options{});
+    m_service = std::make_unique<LocalService>(LocalService::Options {});
     m_service->start();
     const QString base = QString::fromStdString(m_service->apiBase());
     AppSettings::setApiBaseForTesting(base);
     return base;
+}
+
+bool TestEnv::signIn(const QString &phone)
+{
+    if (!m_service) {
+        return false;
+    }
+    QNetworkAccessManager nam;
+    const QString base = QString::fromStdString(m_service->apiBase());
+    post(nam, base + u"/auth/send-code"_s, { { u"phone"_s, phone }, { u"type"_s, u"login"_s } });
+    const QString code = QString::fromStdString(m_service->lastSmsCode(phone.toStdString()));
+    const QJsonObject login = post(nam, base + u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } });
+    const QString token = login.value(u"token"_s).toString();
+    if (token.isEmpty()) {
+        return false;
+    }
+    PreferenceStore *store = PreferenceStore::instance();
+    store->setString(PreferenceStore::TokenKey, token);
+    store->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(u"user"_s).toObject()).toJson(QJsonDocument::Compact)));
+    return true;
 }
 
 void TestEnv::reopenStore()

@@ -21,6 +21,9 @@ public:
     // Starts the local service in-process on a free port and points the program at it.
     QString startService();
     [[nodiscard]] LocalService *service() const { return m_service.get(); }
+    // Signs phone in through the local service, as the sign-in page would, and stores the
+    // token and the account as a signed-in program has them. Needs startService().
+    bool signIn(const QString &phone);
 
     // Drops the in-memory store so the next use reopens the files (a restart).
     static void reopenStore();

@@ -60,10 +60,9 @@ Item {
             if (!moving)
                 contentY = -topMargin;
         }
-        footer: Item {
-            width: 2 * grid.cellWidth
-            height: 100
-        }
+        // Room below the last row. A margin, not a footer: a footer component of this bound
+        // file is not ready when the view builds it on a model reset (Qt 6.4).
+        bottomMargin: 100
         delegate: Item {
             id: cell
             required property int index
@@ -88,7 +87,8 @@ Item {
                 SequentialAnimation {
                     id: appear
                     PauseAnimation {
-                        duration: Math.min(cell.index, 10) * 80
+                        // A cell being removed has no index (-1).
+                        duration: Math.min(Math.max(cell.index, 0), 10) * 80
                     }
                     ParallelAnimation {
                         NumberAnimation {

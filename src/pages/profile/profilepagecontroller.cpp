@@ -1,5 +1,7 @@
 #include "profilepagecontroller.h"
 
+#include "authservice.h"
+
 #include "appsettings.h"
 #include "diagnostics.h"
 #include "downloadservice.h"
@@ -38,6 +40,11 @@ ProfilePageController::ProfilePageController(QObject *parent)
     connect(PreferenceStore::instance(), &PreferenceStore::valueChanged, this, [this](const QString &key) {
         if (key == u"favorites"_s) {
             Q_EMIT figuresChanged();
+        }
+        // Signed out elsewhere (a 401 noticed by any request, another screen's sign-out): the
+        // header must not go on showing the account.
+        if (key == PreferenceStore::TokenKey && m_signedIn && !AuthService::isLoggedIn()) {
+            checkLoginStatus();
         }
     });
     checkLoginStatus();

@@ -3,7 +3,6 @@
 #include "messagequeue.h"
 #include "parentalcontrolservice.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -11,26 +10,27 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-struct Category {
+struct Category
+{
     QString code;
     QString label;
 };
 
 const QList<Category> &categoryTable()
 {
-    static const QList<Category> table{
-        {u"casual"_s, u"休闲游戏"_s},
-        {u"puzzle"_s, u"益智游戏"_s},
-        {u"education"_s, u"教育游戏"_s},
-        {u"action"_s, u"动作游戏"_s},
-        {u"adventure"_s, u"冒险游戏"_s},
-        {u"strategy"_s, u"策略游戏"_s},
-        {u"sports"_s, u"体育游戏"_s},
-        {u"racing"_s, u"赛车游戏"_s},
-        {u"rpg"_s, u"RPG游戏"_s},
-        {u"shooter"_s, u"射击游戏"_s},
-        {u"simulation"_s, u"模拟游戏"_s},
-        {u"legend"_s, u"传奇游戏"_s},
+    static const QList<Category> table {
+        { u"casual"_s, u"休闲游戏"_s },
+        { u"puzzle"_s, u"益智游戏"_s },
+        { u"education"_s, u"教育游戏"_s },
+        { u"action"_s, u"动作游戏"_s },
+        { u"adventure"_s, u"冒险游戏"_s },
+        { u"strategy"_s, u"策略游戏"_s },
+        { u"sports"_s, u"体育游戏"_s },
+        { u"racing"_s, u"赛车游戏"_s },
+        { u"rpg"_s, u"RPG游戏"_s },
+        { u"shooter"_s, u"射击游戏"_s },
+        { u"simulation"_s, u"模拟游戏"_s },
+        { u"legend"_s, u"传奇游戏"_s },
     };
     return table;
 }
@@ -109,10 +109,10 @@ QVariantList YouthModeSettingsController::categories() const
 {
     QVariantList list;
     for (const Category &category : categoryTable()) {
-        list.append(QVariantMap{
-            {u"code"_s, category.code},
-            {u"label"_s, category.label},
-            {u"selected"_s, m_allowedCategories.contains(category.code)},
+        list.append(QVariantMap {
+            { u"code"_s, category.code },
+            { u"label"_s, category.label },
+            { u"selected"_s, m_allowedCategories.contains(category.code) },
         });
     }
     return list;
@@ -165,7 +165,7 @@ void YouthModeSettingsController::redraw()
 void YouthModeSettingsController::refreshUsage()
 {
     const QVariantMap config = ParentalControlService::instance()->getYouthModeConfigForSettings();
-    m_usage = Usage{
+    m_usage = Usage {
         config.value(u"todayUsage"_s).toLongLong(),
         config.value(u"timeLimit"_s).toLongLong(),
         config.value(u"todayUsageFormatted"_s).toString(),
@@ -356,23 +356,24 @@ QCoro::Task<bool> YouthModeSettingsController::confirmParent()
 QCoro::Task<std::optional<QString>> YouthModeSettingsController::askPassword(const QString &title)
 {
     m_dialog = Dialog::Password;
+    m_dialogReply = PendingReply<QString>();
     Q_EMIT passwordDialogRequested(title);
-    const auto [answered, text] = co_await qCoro(this, &YouthModeSettingsController::passwordDialogFinished);
-    co_return answered ? std::optional<QString>(text) : std::nullopt;
+    co_return co_await m_dialogReply;
 }
 
 QCoro::Task<std::optional<QString>> YouthModeSettingsController::askNewPassword()
 {
     m_dialog = Dialog::NewPassword;
+    m_dialogReply = PendingReply<QString>();
     Q_EMIT newPasswordDialogRequested();
-    const auto [answered, password] = co_await qCoro(this, &YouthModeSettingsController::newPasswordDialogFinished);
-    co_return answered ? std::optional<QString>(password) : std::nullopt;
+    co_return co_await m_dialogReply;
 }
 
 void YouthModeSettingsController::answerPasswordDialog(const QString &text)
 {
     if (m_dialog == Dialog::Password) {
         m_dialog = Dialog::None;
+        m_dialogReply.answer(text);
         Q_EMIT passwordDialogFinished(true, text);
     }
 }
@@ -381,6 +382,7 @@ void YouthModeSettingsController::dismissPasswordDialog()
 {
     if (m_dialog == Dialog::Password) {
         m_dialog = Dialog::None;
+        m_dialogReply.cancel();
         Q_EMIT passwordDialogFinished(false, {});
     }
 }
@@ -398,6 +400,7 @@ bool YouthModeSettingsController::acceptNewPassword(const QString &password, con
     }
     if (m_dialog == Dialog::NewPassword) {
         m_dialog = Dialog::None;
+        m_dialogReply.answer(password);
         Q_EMIT newPasswordDialogFinished(true, password);
     }
     return true;
@@ -407,6 +410,7 @@ void YouthModeSettingsController::dismissNewPasswordDialog()
 {
     if (m_dialog == Dialog::NewPassword) {
         m_dialog = Dialog::None;
+        m_dialogReply.cancel();
         Q_EMIT newPasswordDialogFinished(false, {});
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pendingreply.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -126,7 +128,10 @@ private:
         NewPassword,
     };
     Dialog m_dialog = Dialog::None;
-    struct Usage {
+    // The waiting step's answer; destroyed with the page, it lets that step end.
+    PendingReply<QString> m_dialogReply;
+    struct Usage
+    {
         qint64 todayUsage = 0;
         qint64 timeLimit = 0;
         QString todayUsageText;

@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 3000
+// delay: 7000
 import QtQuick
 import Lumora
 

@@ -1,5 +1,6 @@
 // size: 1600x1000
 // delay: 1500
+// settle: off
 import QtQuick
 import Lumora
 

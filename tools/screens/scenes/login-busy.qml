@@ -1,5 +1,6 @@
 // size: 1200x800
 // delay: 1500
+// settle: off
 import QtQuick
 import Lumora
 

@@ -1,4 +1,5 @@
 // size: 1200x800
+// delay: 4500
 import Lumora
 
 MainPage {}

@@ -1,4 +1,5 @@
 // size: 1600x1000
+// delay: 4500
 import Lumora
 
 MainPage {}

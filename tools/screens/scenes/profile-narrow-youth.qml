@@ -1,5 +1,5 @@
 // size: 1200x900
-// delay: 2500
+// delay: 4500
 // signin: 13900139000
 import QtQuick
 import Lumora

@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 2500
+// delay: 4500
 // light: true
 // signin: 13700137000
 import QtQuick

@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 2000
+// delay: 4000
 import QtQuick
 import Lumora
 

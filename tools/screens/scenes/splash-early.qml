@@ -1,4 +1,9 @@
-// delay: 500
+// delay: 1000
+// settle: off
+// The logo a moment into its entrance.
 import Lumora
 
-SplashScreen {}
+SplashScreen {
+    id: splash
+    readonly property bool ready: splash.logoRotation >= 0.05
+}

@@ -1,4 +1,9 @@
-// delay: 2500
+// delay: 3000
+// settle: off
+// The title fully in and the ring turning, before the splash hands over to the main page.
 import Lumora
 
-SplashScreen {}
+SplashScreen {
+    id: splash
+    readonly property bool ready: splash.textOpacity >= 1
+}

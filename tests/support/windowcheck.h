@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+class QQuickItem;
+class QQuickWindow;
+class QObject;
+
+// What a user sees in the running main window. A queued message is not a drawn one: these
+// look at items as drawn (visible, opaque, inside the window) and at the pixels of a grabbed
+// frame.
+namespace WindowCheck
+{
+// The screen on top of the navigation stack.
+[[nodiscard]] QQuickItem *currentScreen(QQuickWindow *window);
+[[nodiscard]] QString currentScreenName(QQuickWindow *window);
+// Every object of that name in the window: items, and the popups declared in them.
+[[nodiscard]] QList<QObject *> objects(QQuickWindow *window, const QString &objectName);
+// An item anywhere in the window (screens, dialogs and the message bar in the overlay).
+[[nodiscard]] QQuickItem *item(QQuickWindow *window, const QString &objectName);
+// A visible text item under root (Text, Label, a button's label) that shows exactly text.
+[[nodiscard]] QQuickItem *visibleText(QQuickItem *root, const QString &text);
+// Visible all the way up, fully opaque, of some size.
+[[nodiscard]] bool isShown(const QQuickItem *item);
+// Its rectangle lies inside the window's.
+[[nodiscard]] bool liesInside(QQuickWindow *window, const QQuickItem *item);
+// Shown and inside the window; a reason for the failure otherwise.
+[[nodiscard]] QString whyNotDrawn(QQuickWindow *window, const QQuickItem *item);
+// The share of the item's rectangle in a freshly grabbed frame that has colour (within a
+// small tolerance for antialiasing and blending).
+[[nodiscard]] double shareOfColour(QQuickWindow *window, const QQuickItem *item, const QColor &colour);
+// A left click in the middle of the item.
+void click(QQuickWindow *window, const QQuickItem *item);
+}
