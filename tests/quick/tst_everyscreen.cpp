@@ -7,12 +7,9 @@
 #include "startup.h"
 #include "testenv.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QQmlApplicationEngine>
 #include <QQmlError>
 #include <QQuickItem>
@@ -91,21 +88,6 @@ const QList<Screen> &screens()
         { u"YouthModeVerificationPage"_s, -1, Needs::Nothing, When::Always, u"青少年模式"_s, {}, { u"timeRemainingCard"_s } },
     };
     return list;
-}
-
-// One blocking request to the local service, made before the window exists.
-QJsonObject request(const QString &method, const QString &url, const QJsonObject &body = {})
-{
-    QNetworkAccessManager nam;
-    QNetworkRequest req { QUrl(url) };
-    req.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-    QNetworkReply *reply = method == u"GET"_s ? nam.get(req) : nam.post(req, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-    reply->deleteLater();
-    return answer;
 }
 
 void forEachItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visit)
@@ -454,9 +436,9 @@ private:
         }
         dropFixture();
         m_fixture = std::make_unique<Fixture>();
-        const QString base = m_fixture->env.startService();
+        m_fixture->env.startService();
 
-        const QJsonArray catalogue = request(u"GET"_s, base + u"/games"_s).value(u"data"_s).toArray();
+        const QJsonArray catalogue = m_fixture->env.request(u"GET"_s, u"/games"_s).value(u"data"_s).toArray();
         for (const QJsonValue &entry : catalogue) {
             if (std::optional<Game> game = Game::fromJson(entry.toObject())) {
                 m_fixture->games.append(*game);
@@ -465,14 +447,7 @@ private:
         QVERIFY(!m_fixture->games.isEmpty());
 
         if (signedIn) {
-            request(u"POST"_s, base + u"/auth/send-code"_s, { { u"phone"_s, AdultPhone }, { u"type"_s, u"login"_s } });
-            const QString code = QString::fromStdString(m_fixture->env.service()->lastSmsCode(AdultPhone.toStdString()));
-            const QJsonObject login = request(u"POST"_s, base + u"/auth/phone-login"_s, { { u"phone"_s, AdultPhone }, { u"code"_s, code } });
-            const QString token = login.value(u"token"_s).toString();
-            QVERIFY2(!token.isEmpty(), "signing in at the local service failed");
-            PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token);
-            PreferenceStore::instance()->setString(
-                u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(u"user"_s).toObject()).toJson(QJsonDocument::Compact)));
+            QVERIFY2(m_fixture->env.signIn(AdultPhone), "signing in at the local service failed");
         }
 
         m_fixture->engine = std::make_unique<QQmlApplicationEngine>();

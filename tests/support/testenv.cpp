@@ -20,16 +20,17 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-QJsonObject post(QNetworkAccessManager &nam, const QString &url, const QJsonObject &body)
+QJsonObject send(const QString &method, const QString &url, const QJsonObject &body)
 {
+    QNetworkAccessManager nam;
     QNetworkRequest request { QUrl(url) };
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-    QNetworkReply *reply = nam.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QNetworkReply *reply = method == u"GET"_s ? nam.get(request) : nam.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-    reply->deleteLater();
+    delete reply;
     return answer;
 }
 }
@@ -83,11 +84,9 @@ bool TestEnv::signIn(const QString &phone)
     if (!m_service) {
         return false;
     }
-    QNetworkAccessManager nam;
-    const QString base = QString::fromStdString(m_service->apiBase());
-    post(nam, base + u"/auth/send-code"_s, { { u"phone"_s, phone }, { u"type"_s, u"login"_s } });
+    request(u"POST"_s, u"/auth/send-code"_s, { { u"phone"_s, phone }, { u"type"_s, u"login"_s } });
     const QString code = QString::fromStdString(m_service->lastSmsCode(phone.toStdString()));
-    const QJsonObject login = post(nam, base + u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } });
+    const QJsonObject login = request(u"POST"_s, u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } });
     const QString token = login.value(u"token"_s).toString();
     if (token.isEmpty()) {
         return false;
@@ -96,6 +95,11 @@ bool TestEnv::signIn(const QString &phone)
     store->setString(PreferenceStore::TokenKey, token);
     store->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(u"user"_s).toObject()).toJson(QJsonDocument::Compact)));
     return true;
+}
+
+QJsonObject TestEnv::request(const QString &method, const QString &path, const QJsonObject &body) const
+{
+    return m_service ? send(method, QString::fromStdString(m_service->apiBase()) + path, body) : QJsonObject();
 }
 
 void TestEnv::reopenStore()

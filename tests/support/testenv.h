@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -24,6 +25,8 @@ public:
     // Signs phone in through the local service, as the sign-in page would, and stores the
     // token and the account as a signed-in program has them. Needs startService().
     bool signIn(const QString &phone);
+    // One blocking JSON request to the local service (GET without a body, else POST).
+    QJsonObject request(const QString &method, const QString &path, const QJsonObject &body = {}) const;
 
     // Drops the in-memory store so the next use reopens the files (a restart).
     static void reopenStore();
