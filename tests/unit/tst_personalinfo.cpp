@@ -234,6 +234,9 @@ private Q_SLOTS:
         signInWithoutService();
         PersonalInfoController controller;
         QTRY_VERIFY(controller.loaded());
+        // The load's own notice about stale data follows on the next turn of the event loop;
+        // let it come before the queue is emptied, so that only the pick is judged.
+        QCoreApplication::processEvents();
         MessageQueue::instance()->clear();
         ImagePicker::setPickerForTesting([] {
             return std::optional<QString>();
