@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -34,6 +35,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
@@ -81,6 +83,68 @@ int childService(const QString &url, qint64 writeDelayUs)
     const bool listed = DownloadLists::readOrEmpty(DownloadLists::Completed).size() == 1;
     report(ms, bytes, result.ok() && listed, result.message);
     return 0;
+}
+
+// Child: a download paused once half the file is on disk, then resumed. The bytes of the
+// resumed request are read from the service's request log by the parent.
+int childResume(const QString &url, qint64 size)
+{
+    DownloadService *service = DownloadService::instance();
+    auto first = service->startDownload(u"r"_s, u"resume"_s, u"1 GB"_s, {}, url, u"resume.exe"_s);
+    const QString partial = QDir(AppSettings::downloadsDir()).filePath(DownloadService::partialFileName(u"r"_s));
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, service, [&] {
+        if (QFileInfo(partial).size() >= size / 2) {
+            watch.stop();
+            service->pauseDownload(u"r"_s);
+        }
+    });
+    watch.start(1);
+    QCoro::waitFor(std::move(first));
+    const qint64 kept = QFileInfo(partial).size();
+    QElapsedTimer clock;
+    clock.start();
+    const DownloadResult result = QCoro::waitFor(service->resumeDownload(u"r"_s));
+    report(clock.elapsed(), QFileInfo(result.filePath).size(), result.ok(), QString::number(kept));
+    return 0;
+}
+
+// Child: one large download under a speed limit for ten seconds; the bytes on disk then.
+int childLimit(const QString &url, double megabytesPerSecond)
+{
+    PreferenceStore::instance()->setDouble(u"download_speed_limit"_s, megabytesPerSecond);
+    DownloadService *service = DownloadService::instance();
+    auto task = service->startDownload(u"l"_s, u"limit"_s, u"1 GB"_s, {}, url, u"limit.exe"_s);
+    const QString partial = QDir(AppSettings::downloadsDir()).filePath(DownloadService::partialFileName(u"l"_s));
+    // The clock starts with the first byte, as the limit's average is over the transfer.
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(partial).size() == 0 && waited.elapsed() < 10'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 start = QFileInfo(partial).size();
+    QEventLoop loop;
+    QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 bytes = QFileInfo(partial).size() - start;
+    const qint64 ms = clock.elapsed();
+    service->pauseDownload(u"l"_s);
+    QCoro::waitFor(std::move(task));
+    report(ms, bytes, true);
+    return 0;
+}
+
+QString fetchText(const QString &url)
+{
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(QNetworkRequest(QUrl(url)));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    return QString::fromUtf8(reply->readAll());
 }
 
 // Child: the toolkit's floor. It reads what arrives and writes it, nothing else.
@@ -403,6 +467,12 @@ int main(int argc, char *argv[])
         if (kind == u"bare"_s) {
             return childBare(parser.value(u"url"_s), parser.value(u"out"_s), !parser.isSet(u"unbounded"_s), delay);
         }
+        if (kind == u"resume"_s) {
+            return childResume(parser.value(u"url"_s), parser.value(u"size"_s).toLongLong());
+        }
+        if (kind == u"limit"_s) {
+            return childLimit(parser.value(u"url"_s), parser.value(u"size"_s).toDouble());
+        }
         if (kind == u"ten"_s) {
             return childTen(parser.value(u"origin"_s), parser.value(u"size"_s).toLongLong());
         }
@@ -468,6 +538,37 @@ int main(int argc, char *argv[])
     std::printf("  %s in %lld ms, %.1f MiB peak: %s\n", ten.ok ? "all finished" : "NOT ALL FINISHED", static_cast<long long>(ten.ms),
         double(ten.peakKiB) / 1024.0, qPrintable(ten.note));
     clearFolder(downloads);
+
+    std::printf("\nresume of the large file paused at 50 %%, next to the same file in one go\n");
+    clearFolder(state);
+    const QString resumeUrl = origin + u"/files/installers/resume.exe?size=%1"_s.arg(large);
+    const Result resumed = runChild({ u"--child"_s, u"resume"_s, u"--url"_s, resumeUrl, u"--size"_s, QString::number(large) }, state, downloads);
+    QStringList lines;
+    for (const QString &line : fetchText(origin + u"/files/log"_s).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.contains(u"resume.exe"_s)) {
+            lines.append(line);
+        }
+    }
+    const qint64 onWire = lines.isEmpty() ? -1 : lines.last().section(u' ', -1).toLongLong();
+    std::printf("  kept %lld MiB at the pause; the resumed request: %s\n", static_cast<long long>(resumed.note.toLongLong() / MiB),
+        qPrintable(lines.isEmpty() ? u"(none seen)"_s : lines.last()));
+    std::printf("  bytes of the resumed answer %.1f MiB, one-go baseline %.1f MiB (%.0f %%); file %s, %.1f MiB peak\n", double(onWire) / double(MiB),
+        double(large) / double(MiB), 100.0 * double(onWire) / double(large), resumed.ok && resumed.bytes == large ? "whole" : "NOT WHOLE",
+        double(resumed.peakKiB) / 1024.0);
+    clearFolder(downloads);
+
+    std::printf("\nspeed limit over 10 s (one large download), next to the unlimited figures above\n");
+    for (const double limit : { 5.0, 50.0 }) {
+        clearFolder(state);
+        const Result r = runChild(
+            { u"--child"_s, u"limit"_s, u"--url"_s, origin + u"/files/installers/limit.exe?size=%1"_s.arg(large), u"--size"_s, QString::number(limit) }, state,
+            downloads);
+        const double rate = double(r.bytes) / double(MiB) / (double(std::max<qint64>(r.ms, 1)) / 1000.0);
+        std::printf("  limit %4.0f MB/s: %.2f MB/s averaged over %lld ms (%.1f %% of the limit), %.1f MiB peak\n", limit, rate, static_cast<long long>(r.ms),
+            100.0 * rate / limit, double(r.peakKiB) / 1024.0);
+        std::fflush(stdout);
+        clearFolder(downloads);
+    }
     service.stop();
     return 0;
 }

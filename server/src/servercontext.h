@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -27,6 +29,12 @@ struct ServerContext
     ServerDatabase db;
     std::string origin; // "http://127.0.0.1:8080", set once the port is bound
     std::atomic<bool> stopping { false };
+    // Installers: bumped by POST /files/revise, so that every installer changes its bytes and
+    // its ETag (a file replaced on the server between a pause and a resume).
+    std::atomic<std::uint64_t> installerRevision { 0 };
+    // The last installer requests as "GET <path> range=<Range> if-range=<If-Range> -> <status> <bytes>".
+    std::mutex fileLogMutex;
+    std::deque<std::string> fileLog;
 
     [[nodiscard]] std::int64_t nowMs() const;
     // Today's local calendar date.

@@ -1,7 +1,5 @@
 #include "downloaditem.h"
 
-#include "preferencestore.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -247,28 +245,6 @@ QByteArray serialize(const QList<DownloadItem> &items)
     }
     out.append(']');
     return out;
-}
-
-std::optional<QList<DownloadItem>> read(const QString &key)
-{
-    const PrefValue<QString> stored = PreferenceStore::instance()->getString(key);
-    if (stored.isMissing()) {
-        return QList<DownloadItem> {};
-    }
-    if (!stored.has()) {
-        return std::nullopt;
-    }
-    return parse(stored.value().toUtf8());
-}
-
-QList<DownloadItem> readOrEmpty(const QString &key)
-{
-    return read(key).value_or(QList<DownloadItem> {});
-}
-
-bool write(const QString &key, const QList<DownloadItem> &items)
-{
-    return PreferenceStore::instance()->setString(key, QString::fromUtf8(serialize(items)));
 }
 
 qsizetype indexOf(const QList<DownloadItem> &items, const QString &id)

@@ -52,7 +52,9 @@ struct DownloadItem
 Q_DECLARE_METATYPE(DownloadItem)
 Q_DECLARE_METATYPE(DownloadProgress)
 
-// The three stored lists and the flag, read all or nothing and written compactly.
+// The keys of the three stored lists and the flag, and their text form: read all or nothing,
+// written compactly. Reading and writing them in the store is the download service's
+// (services/downloads/downloadlists.h).
 namespace DownloadLists
 {
 inline const QString Downloading = QStringLiteral("downloading_items");
@@ -63,13 +65,6 @@ inline const QString HasNewCompleted = QStringLiteral("has_new_completed_items")
 // Nothing when the text is not a JSON array or any element fails to read.
 [[nodiscard]] std::optional<QList<DownloadItem>> parse(const QByteArray &text);
 [[nodiscard]] QByteArray serialize(const QList<DownloadItem> &items);
-
-// Reads a list from the preference store; a missing key is an empty list, an unreadable one
-// (garbage, or a value of another type) is nothing.
-[[nodiscard]] std::optional<QList<DownloadItem>> read(const QString &key);
-// The list, or an empty one when the stored text is unreadable.
-[[nodiscard]] QList<DownloadItem> readOrEmpty(const QString &key);
-bool write(const QString &key, const QList<DownloadItem> &items);
 
 // Position of the first entry with this id, or -1.
 [[nodiscard]] qsizetype indexOf(const QList<DownloadItem> &items, const QString &id);

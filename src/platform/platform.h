@@ -21,6 +21,21 @@ void copyToClipboard(const QString &text);
 // The user's documents folder.
 [[nodiscard]] QString documentsDir();
 
+// Waits until the file's data is on the disk, so that a power cut cannot leave a short or
+// empty file under a name that says it is complete. Slow for a large file: call it off the
+// UI thread.
+bool syncFile(const QString &path, QString *error);
+// Puts `from` in place of `to` in one step (rename(2), MoveFileEx with replace): a reader of
+// `to` sees the old file or the whole new one, never a half-written one.
+bool replaceFile(const QString &from, const QString &to, QString *error);
+
+// A desktop notification through the system's notification service (the freedesktop
+// notification interface on Linux, a tray balloon on Windows). False when none answers.
+bool showNotification(const QString &title, const QString &text);
+// Tests catch notifications instead of showing them; an empty function restores the real one.
+using Notifier = std::function<bool(const QString &title, const QString &text)>;
+void setNotifierForTesting(Notifier notifier);
+
 // Tests replace the launcher so that nothing is really opened; every openFile, openFolder
 // and openUrl call goes through it. Pass an empty function to restore the real one.
 enum class LaunchKind {

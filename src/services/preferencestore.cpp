@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -282,6 +283,10 @@ bool PreferenceStore::persist(const QString &key, const Entry &entry)
     if (!db.isOpen()) {
         return false;
     }
+    if (!m_failingKey.isEmpty() && key == m_failingKey) {
+        Diagnostics::line(u"DEBUG: 偏好设置 %1 写入失败: 测试中的磁盘故障"_s.arg(key));
+        return false;
+    }
     QSqlQuery q(db);
     q.prepare(u"INSERT INTO preferences (key, type, value) VALUES (?, ?, ?) "
               "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"_s);
@@ -303,6 +308,54 @@ bool PreferenceStore::persist(const QString &key, const Entry &entry)
         return false;
     }
     return true;
+}
+
+bool PreferenceStore::commit(const Batch &batch, Durability durability)
+{
+    QHash<QString, std::optional<Entry>> before;
+    for (const Batch::Change &change : batch.m_changes) {
+        if (!before.contains(change.key)) {
+            const auto it = m_values.constFind(change.key);
+            before.insert(change.key, it == m_values.constEnd() ? std::nullopt : std::optional<Entry>(*it));
+        }
+        m_values.insert(change.key, Entry { change.type, change.value });
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    bool ok = false;
+    if (db.isOpen()) {
+        QSqlQuery pragma(db);
+        if (durability == Durability::Relaxed) {
+            pragma.exec(u"PRAGMA synchronous=NORMAL"_s);
+        }
+        ok = db.transaction();
+        for (const Batch::Change &change : batch.m_changes) {
+            if (!ok) {
+                break;
+            }
+            ok = persist(change.key, Entry { change.type, change.value });
+        }
+        if (ok) {
+            ok = db.commit();
+        }
+        if (!ok) {
+            db.rollback();
+            // What is in memory matches the file again: the batch never happened.
+            for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+                if (it.value()) {
+                    m_values.insert(it.key(), *it.value());
+                } else {
+                    m_values.remove(it.key());
+                }
+            }
+        }
+        if (durability == Durability::Relaxed) {
+            pragma.exec(u"PRAGMA synchronous=FULL"_s);
+        }
+    }
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        Q_EMIT valueChanged(it.key());
+    }
+    return ok;
 }
 
 bool PreferenceStore::setString(const QString &key, const QString &value)
@@ -426,10 +479,12 @@ void PreferenceStore::storeToken(const std::optional<QString> &token)
     });
 }
 
-void PreferenceStore::waitForCredentialWrites()
+bool PreferenceStore::waitForCredentialWrites(std::chrono::milliseconds limit)
 {
+    QDeadlineTimer deadline(limit);
     QEventLoop loop;
-    while (m_pendingCredentialWrites > 0) {
+    while (m_pendingCredentialWrites > 0 && !deadline.hasExpired()) {
         loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
+    return m_pendingCredentialWrites == 0;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -96,6 +97,44 @@ public:
     bool setStringList(const QString &key, const QStringList &value);
     bool remove(const QString &key);
 
+    // Changes of several keys written as one transaction: after a crash, a power cut or a
+    // failed write either every change of the batch is on disk or none is, and a failed batch
+    // leaves the values in memory as they were too. Relaxed does not wait for the disk: a
+    // crash may lose that batch (never an earlier durable one), which suits figures that are
+    // rewritten every moment, not which list a record is in.
+    enum class Durability {
+        Durable,
+        Relaxed,
+    };
+    class Batch
+    {
+    public:
+        Batch &setString(const QString &key, const QString &value) { return add(key, Type::Text, value); }
+        Batch &setBool(const QString &key, bool value) { return add(key, Type::Bool, value); }
+        Batch &setInt(const QString &key, qint64 value) { return add(key, Type::Int, value); }
+        Batch &setDouble(const QString &key, double value) { return add(key, Type::Double, value); }
+        [[nodiscard]] bool isEmpty() const { return m_changes.isEmpty(); }
+
+    private:
+        friend class PreferenceStore;
+        struct Change
+        {
+            QString key;
+            Type type;
+            QVariant value;
+        };
+        Batch &add(const QString &key, Type type, const QVariant &value)
+        {
+            m_changes.append({ key, type, value });
+            return *this;
+        }
+        QList<Change> m_changes;
+    };
+    bool commit(const Batch &batch, Durability durability = Durability::Durable);
+    // Makes every database write of this key fail (empty: none), as a disk that fails midway
+    // through a batch would.
+    void failWritesForTesting(const QString &key) { m_failingKey = key; }
+
     [[nodiscard]] QString filePath() const { return m_filePath; }
     // Whether the token is kept by the operating system (false: memory only for this run).
     [[nodiscard]] bool credentialStoreAvailable() const
@@ -103,8 +142,9 @@ public:
         ensureTokenLoaded();
         return m_credentialsAvailable;
     }
-    // Resolves once the pending credential writes have been handed to the credential store.
-    void waitForCredentialWrites();
+    // Returns once the pending credential writes have been handed to the credential store, or
+    // after limit; false when some were still pending then.
+    bool waitForCredentialWrites(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
     static inline const QString TokenKey = QStringLiteral("auth_token");
 
@@ -139,4 +179,5 @@ private:
     bool m_credentialsAvailable = false;
     bool m_tokenLoaded = false;
     int m_pendingCredentialWrites = 0;
+    QString m_failingKey;
 };

@@ -122,7 +122,6 @@ private Q_SLOTS:
         auto running = f.service->startDownload(u"slow"_s, u"slow"_s, u"1"_s, {}, stalling(), u"slow.exe"_s);
 
         DownloadManagerController page;
-        page.refreshTimer()->stop();
         QCOMPARE(page.downloadingList().size(), 3);
         QVERIFY(QCoro::waitFor(std::move(finishing)).ok());
         QTRY_COMPARE(stored(DownloadLists::Downloading, u"slow"_s)->progress, 0.1);
@@ -142,7 +141,8 @@ private Q_SLOTS:
             page.setSelectedTab(1);
         }
 
-        QVERIFY(stored(DownloadLists::Completed, u"fast"_s));
+        // The page redrew when "fast" finished, so clearing what it shows clears that too.
+        QCOMPARE(bool(stored(DownloadLists::Completed, u"fast"_s)), action != u"clear"_s);
         QVERIFY(!stored(DownloadLists::Downloading, u"fast"_s));
         QCOMPARE(*stored(DownloadLists::Downloading, u"slow"_s), progressed);
         QVERIFY(f.service->isRunning(u"slow"_s));
@@ -208,8 +208,9 @@ private Q_SLOTS:
             page.confirm(action, u"r"_s);
         }
         QVERIFY(!f.service->isRunning(u"r"_s));
-        // The temporary file goes in the same step as the rest of the failure path.
-        QTRY_VERIFY(QDir(f.env.downloadsDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        // A cancel takes the partial file with it; a pause keeps it for the resume.
+        const QStringList kept = action == u"cancel"_s ? QStringList() : QStringList { DownloadService::partialFileName(u"r"_s) };
+        QTRY_COMPARE(QDir(f.env.downloadsDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
         QVERIFY(!anyMessageStartsWith(u"恢复下载失败"_s));
         QVERIFY(storedIds(DownloadLists::Downloading).isEmpty());
         QCOMPARE(storedIds(DownloadLists::Paused), action == u"cancel"_s ? QStringList() : QStringList { u"r"_s });
@@ -233,7 +234,8 @@ private Q_SLOTS:
         QVERIFY(!f.service->isRunning(u"a"_s) && !f.service->isRunning(u"b"_s));
         QCOMPARE(QCoro::waitFor(std::move(a)).outcome, DownloadResult::Outcome::Cancelled);
         QCOMPARE(QCoro::waitFor(std::move(b)).outcome, DownloadResult::Outcome::Cancelled);
-        QVERIFY(QDir(f.env.downloadsDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(QDir(f.env.downloadsDir()).entryList({ u"*.part"_s }, QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList { DownloadService::partialFileName(u"a"_s), DownloadService::partialFileName(u"b"_s) }));
         QCOMPARE(storedIds(DownloadLists::Paused), (QStringList { u"a"_s, u"b"_s }));
         QVERIFY(storedIds(DownloadLists::Downloading).isEmpty());
         QCOMPARE(f.posted.last(), u"已暂停所有下载任务"_s);
@@ -247,19 +249,24 @@ private Q_SLOTS:
         QCOMPARE(storedIds(DownloadLists::Paused), QStringList { u"lost"_s });
         QVERIFY(f.posted.contains(u"已恢复所有下载任务"_s));
         QTRY_COMPARE(stored(DownloadLists::Downloading, u"b"_s)->progress, 0.1);
+        // Disposing of the service (the program quitting) pauses what runs, in one write.
         f.service->dispose();
-        QTRY_COMPARE(stored(DownloadLists::Downloading, u"b"_s)->speed, u"Failed: 下载已取消"_s);
+        QVERIFY(storedIds(DownloadLists::Downloading).isEmpty());
+        QCOMPARE(storedIds(DownloadLists::Paused), (QStringList { u"lost"_s, u"a"_s, u"b"_s }));
     }
 
+    // The resume belongs to the service: a failure puts the entry back on the paused list even
+    // when the page that asked has been closed, and nothing is said.
     void closedPageLeavesTheListsToTheService()
     {
         Fixture f;
-        DownloadLists::write(DownloadLists::Paused, { entry(u"r"_s, DownloadStatus::Paused, url(u"/files/status/500"_s)) });
+        const DownloadItem paused = entry(u"r"_s, DownloadStatus::Paused, url(u"/files/status/500"_s));
+        DownloadLists::write(DownloadLists::Paused, { paused });
         auto *page = new DownloadManagerController;
         page->resume(u"r"_s);
         delete page;
-        QTRY_COMPARE(stored(DownloadLists::Downloading, u"r"_s).value_or(DownloadItem {}).speed, u"Failed: 服务器错误 (500)"_s);
-        QVERIFY(storedIds(DownloadLists::Paused).isEmpty());
+        QTRY_COMPARE(DownloadLists::readOrEmpty(DownloadLists::Paused), QList<DownloadItem> { paused });
+        QVERIFY(storedIds(DownloadLists::Downloading).isEmpty());
         QVERIFY(!anyMessageStartsWith(u"恢复下载失败"_s));
     }
 };

@@ -260,24 +260,26 @@ private Q_SLOTS:
         QCOMPARE(run(std::move(task)).outcome, DownloadResult::Outcome::Cancelled);
     }
 
-    void cancelAndPauseKeepNothing_data()
+    void cancelKeepsNothingPauseKeepsThePartialFile_data()
     {
         QTest::addColumn<bool>("pause");
         QTest::addRow("cancel") << false;
         QTest::addRow("pause") << true;
     }
 
-    void cancelAndPauseKeepNothing()
+    void cancelKeepsNothingPauseKeepsThePartialFile()
     {
         QFETCH(bool, pause);
         Fixture f;
         auto task = f.service->startDownload(u"c"_s, u"c"_s, u"10 MB"_s, {}, url(u"/files/stall?size=10000000&after=3000000"_s), u"c.exe"_s);
         QTRY_VERIFY(stored(DownloadLists::Downloading, u"c"_s)->progress > 0.1);
-        QCOMPARE(filesIn(f.downloads()).size(), 1);
+        // This server gives no validator, so no record of one is kept beside the bytes.
+        const QStringList partial { DownloadService::partialFileName(u"c"_s) };
+        QCOMPARE(filesIn(f.downloads()), partial);
         QSignalSpy notified(f.service, &DownloadService::changed);
         QPointer<DownloadProgressStream> stream = f.service->getProgressStream(u"c"_s);
         QSignalSpy closed(stream.data(), &DownloadProgressStream::closed);
-        pause ? f.service->pauseDownload(u"c"_s) : f.service->cancelDownload(u"c"_s);
+        pause ? (void)f.service->pauseDownload(u"c"_s) : f.service->cancelDownload(u"c"_s);
         QCOMPARE(notified.size(), pause ? 2 : 1);
         QCOMPARE(closed.size(), 1);
         QVERIFY(!f.service->getProgressStream(u"c"_s));
@@ -286,9 +288,17 @@ private Q_SLOTS:
         const DownloadResult result = run(std::move(task));
         QCOMPARE(result.outcome, DownloadResult::Outcome::Cancelled);
         QCOMPARE(result.message, u"下载已取消"_s);
-        QVERIFY(filesIn(f.downloads()).isEmpty());
-        // Nobody moved the entry, so the cancellation marks it.
-        QCOMPARE(stored(DownloadLists::Downloading, u"c"_s)->speed, u"Failed: 下载已取消"_s);
+        if (pause) {
+            // The pause moved the entry, address and all, in one write; the bytes stay.
+            QVERIFY(!stored(DownloadLists::Downloading, u"c"_s));
+            QCOMPARE(stored(DownloadLists::Paused, u"c"_s)->downloadUrl, url(u"/files/stall?size=10000000&after=3000000"_s));
+            QCOMPARE(filesIn(f.downloads()), partial);
+            QCOMPARE(QFileInfo(QDir(f.downloads()).filePath(partial.first())).size(), 3000000);
+        } else {
+            QVERIFY(filesIn(f.downloads()).isEmpty());
+            // Nobody moved the entry, so the cancellation marks it.
+            QCOMPARE(stored(DownloadLists::Downloading, u"c"_s)->speed, u"Failed: 下载已取消"_s);
+        }
         QSignalSpy written(PreferenceStore::instance(), &PreferenceStore::valueChanged);
         QTest::qWait(int(DownloadService::ProgressInterval.count()) * 2);
         QCOMPARE(written.size(), 0);
@@ -326,7 +336,11 @@ private Q_SLOTS:
         QCOMPARE(run(std::move(second)).outcome, DownloadResult::Outcome::Cancelled);
         QCOMPARE(run(std::move(other)).outcome, DownloadResult::Outcome::Cancelled);
         QCOMPARE(run(std::move(last)).outcome, DownloadResult::Outcome::Cancelled);
-        QVERIFY(filesIn(f.downloads()).isEmpty());
+        // Disposing (the program quitting) keeps each entry's bytes, one partial file per id.
+        QStringList partials { DownloadService::partialFileName(u"o"_s), DownloadService::partialFileName(u"x"_s), DownloadService::partialFileName(u"z"_s) };
+        partials.sort();
+        QCOMPARE(filesIn(f.downloads()), partials);
+        QCOMPARE(QFileInfo(QDir(f.downloads()).filePath(DownloadService::partialFileName(u"x"_s))).size(), 500000);
     }
 
     void sameFileNameFromTwoTransfers()

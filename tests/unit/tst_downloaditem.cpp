@@ -1,5 +1,6 @@
 #include "downloadfilename.h"
 #include "downloaditem.h"
+#include "downloadlists.h"
 #include "preferencestore.h"
 #include "testenv.h"
 

@@ -81,8 +81,11 @@ private Q_SLOTS:
         for (const QString &key : { DownloadLists::Downloading, DownloadLists::Completed, DownloadLists::Paused }) {
             QCOMPARE(PreferenceStore::instance()->getString(key).valueOr({}), u"[]"_s);
         }
-        QCOMPARE(page.refreshTimer()->interval(), 500);
-        QVERIFY(page.refreshTimer()->isActive());
+        // Nothing polls: the page redraws when the service says the lists changed.
+        DownloadLists::write(DownloadLists::Paused, { entry(u"p"_s, DownloadStatus::Paused) });
+        QVERIFY(page.pausedList().isEmpty());
+        Q_EMIT DownloadService::instance()->changed();
+        QCOMPARE(ids(page.pausedList()), QStringList { u"p"_s });
     }
 
     void garbageListsShowEmpty_data()
@@ -131,7 +134,8 @@ private Q_SLOTS:
         DownloadLists::write(DownloadLists::Downloading, { entry(u"n"_s, DownloadStatus::Downloading), b });
         DownloadLists::write(DownloadLists::Completed, { entry(u"a"_s, DownloadStatus::Completed) });
         QSignalSpy changed(&page, &DownloadManagerController::listsChanged);
-        QTRY_COMPARE(ids(page.downloadingList()), QStringList { u"b"_s });
+        Q_EMIT DownloadService::instance()->progressChanged();
+        QCOMPARE(ids(page.downloadingList()), QStringList { u"b"_s });
         const DownloadItem shown = page.downloadingList().first();
         QCOMPARE(shown.progress, 0.75);
         QCOMPARE(shown.speed, u"3.4 MB/s"_s);
@@ -393,7 +397,8 @@ private Q_SLOTS:
         QCOMPARE(resumed.downloadUrl, entry(u"run1"_s, DownloadStatus::Downloading).downloadUrl);
         QCOMPARE(resumed.fileName, u"run1.exe"_s);
         QCOMPARE(resumed.speed, QString());
-        QVERIFY(!QFile::exists(leftover));
+        // Partial files wait for "清理下载缓存" (or their entry's resume); nothing is deleted at start.
+        QVERIFY(QFile::exists(leftover));
         QVERIFY(QFile::exists(finished));
         QCOMPARE(storedIds(DownloadLists::Paused), (QStringList { u"old"_s, u"run1"_s, u"run2"_s }));
     }

@@ -136,7 +136,7 @@ private Q_SLOTS:
         DownloadSettingsController page;
         page.requestPathChange();
         page.confirmCleanCache();
-        QCOMPARE(MessageQueue::instance()->texts(), (QStringList { u"此功能暂未开放，敬请期待"_s, u"缓存清理完成"_s }));
+        QCOMPARE(MessageQueue::instance()->texts(), (QStringList { u"此功能暂未开放，敬请期待"_s, u"缓存清理完成，释放了 0 B"_s }));
         QCOMPARE(page.downloadPath(), u"默认下载路径"_s);
         MessageQueue::instance()->dismiss();
         QCOMPARE(MessageQueue::instance()->color(), QColor(0x00D68F));

@@ -5,7 +5,6 @@
 #include "messagequeue.h"
 #include "navigation.h"
 #include "platform.h"
-#include "preferencestore.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +12,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSet>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -25,36 +23,6 @@ bool hasText(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
-// Puts `item` where the first entry with its id stands, dropping any further copies, or at
-// the end when the list has none.
-void placeOnce(QList<DownloadItem> &items, const DownloadItem &item)
-{
-    const qsizetype at = DownloadLists::indexOf(items, item.id);
-    if (at < 0) {
-        items.append(item);
-        return;
-    }
-    items[at] = item;
-    for (qsizetype i = items.size() - 1; i > at; --i) {
-        if (items.at(i).id == item.id) {
-            items.removeAt(i);
-        }
-    }
-}
-
-void removeAll(QList<DownloadItem> &items, const QString &id)
-{
-    items.removeIf([&](const DownloadItem &item) {
-        return item.id == id;
-    });
-}
-
-// Appends `item` to the end, with no other copy of its id left in the list.
-void appendOnce(QList<DownloadItem> &items, const DownloadItem &item)
-{
-    removeAll(items, item.id);
-    items.append(item);
-}
 }
 
 DownloadManagerController::DownloadManagerController(QObject *parent)
@@ -68,9 +36,10 @@ DownloadManagerController::DownloadManagerController(QObject *parent)
 
     loadDownloadData();
 
-    m_refreshTimer.setInterval(500);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &DownloadManagerController::refreshProgress);
-    m_refreshTimer.start();
+    // The service says when the lists change and when new progress is written; the page
+    // redraws then and never polls.
+    connect(m_service, &DownloadService::changed, this, &DownloadManagerController::reload);
+    connect(m_service, &DownloadService::progressChanged, this, &DownloadManagerController::refreshProgress);
 
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, &DownloadManagerController::onApplicationStateChanged);
@@ -188,18 +157,21 @@ void DownloadManagerController::loadDownloadData()
     reload();
     if (m_downloading.isEmpty() && m_completed.isEmpty() && m_paused.isEmpty()) {
         // Leaves "[]" under each key, which also replaces a list that could not be read.
-        DownloadLists::write(DownloadLists::Downloading, {});
-        DownloadLists::write(DownloadLists::Completed, {});
-        DownloadLists::write(DownloadLists::Paused, {});
+        DownloadLists::commit(
+            { .downloading = QList<DownloadItem> {}, .completed = QList<DownloadItem> {}, .paused = QList<DownloadItem> {}, .hasNewCompleted = {} });
     }
 }
 
 void DownloadManagerController::reload()
 {
-    m_downloading = DownloadLists::readOrEmpty(DownloadLists::Downloading);
-    m_completed = DownloadLists::readOrEmpty(DownloadLists::Completed);
-    m_paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
-    m_hasNewCompleted = PreferenceStore::instance()->getBool(DownloadLists::HasNewCompleted).valueOr(false);
+    m_downloading = m_service->downloadingItems();
+    m_completed = m_service->completedItems();
+    m_paused = m_service->pausedItems();
+    // The red dot stays off while the finished tab is in view.
+    m_hasNewCompleted = m_selectedTab != 1 && m_service->hasNewCompleted();
+    if (m_selectedTab == 1 && m_service->hasNewCompleted()) {
+        m_service->markCompletedSeen();
+    }
     publish();
 }
 
@@ -249,7 +221,7 @@ void DownloadManagerController::setSelectedTab(int tab)
     if (tab == 1) {
         m_hasNewCompleted = false;
         publish();
-        PreferenceStore::instance()->setBool(DownloadLists::HasNewCompleted, false);
+        m_service->markCompletedSeen();
     }
 }
 
@@ -266,33 +238,11 @@ void DownloadManagerController::pause(const QString &id)
     if (!shown) {
         return;
     }
-    const DownloadItem mine = *shown;
-    m_service->pauseDownload(id);
-
-    // The stored entry carries the service's latest progress; the page's copy still knows the
-    // address of an entry that failed after the page read it.
-    QList<DownloadItem> downloading = DownloadLists::readOrEmpty(DownloadLists::Downloading);
-    const qsizetype at = DownloadLists::indexOf(downloading, id);
-    if (at < 0) {
-        // Finished or removed meanwhile: there is nothing left to pause.
-        reload();
-        return;
+    const QString name = shown->name;
+    if (m_service->pauseDownload(id)) {
+        post(name + u" 已暂停下载"_s);
     }
-    DownloadItem paused = downloading.at(at);
-    paused.status = DownloadStatus::Paused;
-    if (!hasText(paused.downloadUrl)) {
-        paused.downloadUrl = mine.downloadUrl;
-    }
-    if (!hasText(paused.fileName)) {
-        paused.fileName = mine.fileName;
-    }
-    removeAll(downloading, id);
-    QList<DownloadItem> pausedList = DownloadLists::readOrEmpty(DownloadLists::Paused);
-    appendOnce(pausedList, paused);
-    DownloadLists::write(DownloadLists::Downloading, downloading);
-    DownloadLists::write(DownloadLists::Paused, pausedList);
     reload();
-    post(mine.name + u" 已暂停下载"_s);
 }
 
 void DownloadManagerController::requestCancel(const QString &id)
@@ -316,13 +266,7 @@ void DownloadManagerController::confirmCancel(const QString &id)
         return;
     }
     const QString name = shown->name;
-    m_service->cancelDownload(id);
-    for (const QString &key : { DownloadLists::Downloading, DownloadLists::Paused }) {
-        if (std::optional<QList<DownloadItem>> items = DownloadLists::read(key)) {
-            removeAll(*items, id);
-            DownloadLists::write(key, *items);
-        }
-    }
+    m_service->cancel(id);
     reload();
     post(name + u" 下载已取消"_s);
 }
@@ -333,49 +277,27 @@ void DownloadManagerController::resume(const QString &id)
     if (!shown) {
         return;
     }
-    DownloadItem before = *shown;
-    if (!hasText(before.downloadUrl) || !hasText(before.fileName)) {
+    if (m_service->canResume(id) == DownloadService::ResumeCheck::MissingInfo) {
         post(u"无法恢复下载：缺少下载信息"_s);
         return;
     }
-
-    QList<DownloadItem> paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
-    QList<DownloadItem> downloading = DownloadLists::readOrEmpty(DownloadLists::Downloading);
-    removeAll(paused, id);
-    DownloadItem running = before;
-    running.speed = u"0 MB/s"_s;
-    running.status = DownloadStatus::Downloading;
-    placeOnce(downloading, running);
-    DownloadLists::write(DownloadLists::Downloading, downloading);
-    DownloadLists::write(DownloadLists::Paused, paused);
-    reload();
-
-    before.status = DownloadStatus::Paused;
-    (void)resumeTransfer(before);
+    (void)resumeTransfer(id, shown->name);
 }
 
-QCoro::Task<> DownloadManagerController::resumeTransfer(DownloadItem before)
+QCoro::Task<> DownloadManagerController::resumeTransfer(QString id, QString name)
 {
     QPointer<DownloadManagerController> self(this);
-    const DownloadResult result = co_await m_service->startDownload(
-        before.id, before.name, before.size, before.icon, before.downloadUrl.value_or(QString()), before.fileName.value_or(QString()));
-    // A closed page leaves the lists to the service; a transfer the user paused or cancelled
-    // (or restarted) has already been placed by that action.
+    const DownloadResult result = co_await m_service->resumeDownload(id);
+    // A closed page says nothing; a transfer the user paused or cancelled (or restarted) has
+    // already been placed by that action.
     if (!self || result.cancelled()) {
         co_return;
     }
     if (result.ok()) {
-        post(before.name + u" 已恢复下载"_s);
+        post(name + u" 已恢复下载"_s);
         co_return;
     }
     post(u"恢复下载失败: "_s + result.errorText());
-    QList<DownloadItem> downloading = DownloadLists::readOrEmpty(DownloadLists::Downloading);
-    QList<DownloadItem> paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
-    removeAll(downloading, before.id);
-    appendOnce(paused, before);
-    DownloadLists::write(DownloadLists::Downloading, downloading);
-    DownloadLists::write(DownloadLists::Paused, paused);
-    reload();
 }
 
 void DownloadManagerController::requestDelete(const QString &id)
@@ -392,20 +314,12 @@ void DownloadManagerController::confirmDelete(const QString &id)
         return;
     }
     const DownloadItem item = *shown;
-
-    // The path comes from the store, which can be edited by hand: only a file directly in the
-    // downloads folder is ever deleted from here.
-    if (hasText(item.filePath)) {
-        const QFileInfo file(*item.filePath);
-        const QString folder = QFileInfo(AppSettings::downloadsDir()).canonicalFilePath();
-        if (file.exists() && file.isFile() && !file.isSymLink() && !folder.isEmpty() && QFileInfo(file.absolutePath()).canonicalFilePath() == folder) {
-            QFile::remove(file.absoluteFilePath());
-        }
-    }
-    QList<DownloadItem> completed = DownloadLists::readOrEmpty(DownloadLists::Completed);
-    removeAll(completed, id);
-    DownloadLists::write(DownloadLists::Completed, completed);
+    const DownloadService::RemoveResult result = m_service->removeCompleted(id);
     reload();
+    if (result == DownloadService::RemoveResult::FileKept) {
+        post(item.name + u" 的记录已删除，文件未删除: "_s + item.filePath.value_or(QString()));
+        return;
+    }
     post(item.name + u" 已删除"_s);
 }
 
@@ -484,75 +398,28 @@ void DownloadManagerController::confirmClear()
 {
     // Only the records the user was looking at go: one the service finished since the last
     // read stays (the files stay on disk either way).
-    QList<DownloadItem> completed = DownloadLists::readOrEmpty(DownloadLists::Completed);
+    QStringList ids;
     for (const DownloadItem &item : std::as_const(m_completed)) {
-        removeAll(completed, item.id);
+        ids.append(item.id);
     }
-    DownloadLists::write(DownloadLists::Completed, completed);
+    m_service->clearCompleted(ids);
     reload();
     post(u"已清空所有完成记录"_s);
 }
 
 void DownloadManagerController::confirmPauseAll()
 {
-    QList<DownloadItem> downloading = DownloadLists::readOrEmpty(DownloadLists::Downloading);
-    QList<DownloadItem> paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
-    // Pausing stops the transfers too: an entry on the paused tab whose transfer kept running
-    // would finish behind the user's back.
-    QSet<QString> ids;
-    for (const QList<DownloadItem> *list : { &m_downloading, &downloading }) {
-        for (const DownloadItem &item : *list) {
-            if (!ids.contains(item.id)) {
-                ids.insert(item.id);
-                m_service->pauseDownload(item.id);
-            }
-        }
-    }
-    for (DownloadItem item : downloading) {
-        if (const DownloadItem *shown = findShown(m_downloading, item.id)) {
-            if (!hasText(item.downloadUrl)) {
-                item.downloadUrl = shown->downloadUrl;
-            }
-            if (!hasText(item.fileName)) {
-                item.fileName = shown->fileName;
-            }
-        }
-        item.status = DownloadStatus::Paused;
-        appendOnce(paused, item);
-    }
-    DownloadLists::write(DownloadLists::Downloading, {});
-    DownloadLists::write(DownloadLists::Paused, paused);
+    m_service->pauseAll();
     reload();
     post(u"已暂停所有下载任务"_s);
 }
 
 void DownloadManagerController::confirmResumeAll()
 {
-    QList<DownloadItem> paused = DownloadLists::readOrEmpty(DownloadLists::Paused);
-    QList<DownloadItem> downloading = DownloadLists::readOrEmpty(DownloadLists::Downloading);
-    QList<DownloadItem> stuck;
-    QList<DownloadItem> resumed;
-    for (const DownloadItem &item : std::as_const(paused)) {
-        if (!hasText(item.downloadUrl) || !hasText(item.fileName)) {
-            // Without an address nothing can run: such an entry stays where the user can see it.
-            stuck.append(item);
-            continue;
-        }
-        resumed.append(item);
-        DownloadItem running = item;
-        running.speed = u"0 MB/s"_s;
-        running.status = DownloadStatus::Downloading;
-        placeOnce(downloading, running);
-    }
-    DownloadLists::write(DownloadLists::Downloading, downloading);
-    DownloadLists::write(DownloadLists::Paused, stuck);
+    const int stuck = m_service->resumeAll();
     reload();
     post(u"已恢复所有下载任务"_s);
-    if (!stuck.isEmpty()) {
+    if (stuck > 0) {
         post(u"无法恢复下载：缺少下载信息"_s);
-    }
-    for (DownloadItem item : std::as_const(resumed)) {
-        item.status = DownloadStatus::Paused;
-        (void)resumeTransfer(item);
     }
 }

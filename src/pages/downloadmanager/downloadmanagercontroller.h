@@ -5,20 +5,16 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 class DownloadService;
 
-// The download manager's state and every decision behind it.
+// The download manager's state and every decision about what it shows.
 //
-// The page shows copies of the three stored lists, but it never writes a copy back whole: the
-// download service rewrites the same lists while the page is open (progress, a finished entry,
-// a failure mark). Each user action is one read-modify-write of the stored lists, done within
-// one step of the event thread, that changes only the entries the action is about; the page
-// then reloads its copies. A save can therefore never undo the service's newer progress or an
-// entry it has moved to the finished list.
+// The page shows copies of the three stored lists. Every change to them is the download
+// service's: the page asks it (pause, resume, cancel, delete, clear, pause all, resume all)
+// and redraws when the service says the lists or the progress changed.
 class DownloadManagerController : public QObject
 {
     Q_OBJECT
@@ -63,7 +59,6 @@ public:
     [[nodiscard]] const QList<DownloadItem> &downloadingList() const { return m_downloading; }
     [[nodiscard]] const QList<DownloadItem> &completedList() const { return m_completed; }
     [[nodiscard]] const QList<DownloadItem> &pausedList() const { return m_paused; }
-    [[nodiscard]] QTimer *refreshTimer() { return &m_refreshTimer; }
 
     // Display rules, shared with the tests.
     [[nodiscard]] static QString percentText(double progress);
@@ -73,7 +68,7 @@ public:
 
     // Reloads every list and the flag from the store (also the pull-to-refresh).
     Q_INVOKABLE void loadDownloadData();
-    // The 500 ms refresh of the first tab from "downloading_items".
+    // The first tab's figures from "downloading_items", when the service has written them.
     Q_INVOKABLE void refreshProgress();
 
     Q_INVOKABLE void pause(const QString &id);
@@ -94,7 +89,7 @@ public:
     void confirmResumeAll();
 
     // The resume's transfer: completes when it has ended and the page has reacted.
-    QCoro::Task<> resumeTransfer(DownloadItem before);
+    QCoro::Task<> resumeTransfer(QString id, QString name);
 
     void onApplicationStateChanged(Qt::ApplicationState state);
 
@@ -119,7 +114,6 @@ private:
     bool m_hasNewCompleted = false;
     int m_selectedTab = 0;
     QString m_downloadDirectory;
-    QTimer m_refreshTimer;
     DownloadListModel m_downloadingModel;
     DownloadListModel m_completedModel;
     DownloadListModel m_pausedModel;

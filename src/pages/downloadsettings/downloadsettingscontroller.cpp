@@ -1,5 +1,6 @@
 #include "downloadsettingscontroller.h"
 
+#include "downloadservice.h"
 #include "messagequeue.h"
 #include "preferencestore.h"
 
@@ -114,8 +115,22 @@ void DownloadSettingsController::requestPathChange()
 
 void DownloadSettingsController::confirmCleanCache()
 {
-    // Nothing to clean: a transfer's partial file is deleted the moment it ends.
-    MessageQueue::instance()->success(u"缓存清理完成"_s);
+    const qint64 freed = DownloadService::instance()->cleanCache();
+    MessageQueue::instance()->success(u"缓存清理完成，释放了 "_s + sizeText(freed));
+}
+
+QString DownloadSettingsController::sizeText(qint64 bytes)
+{
+    if (bytes < 1024) {
+        return QString::number(std::max<qint64>(bytes, 0)) + u" B"_s;
+    }
+    if (bytes < 1024 * 1024) {
+        return QString::number(double(bytes) / 1024.0, 'f', 1) + u" KB"_s;
+    }
+    if (bytes < 1024LL * 1024 * 1024) {
+        return QString::number(double(bytes) / 1024.0 / 1024.0, 'f', 1) + u" MB"_s;
+    }
+    return QString::number(double(bytes) / 1024.0 / 1024.0 / 1024.0, 'f', 2) + u" GB"_s;
 }
 
 void DownloadSettingsController::restoreDefaults()

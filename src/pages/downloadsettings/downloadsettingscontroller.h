@@ -3,8 +3,9 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-// The download settings: six stored preferences that only this page reads. Every change writes
-// all six at once, in a fixed order.
+// The download settings: six stored preferences. The download service reads the number of
+// simultaneous downloads, the speed limit and the notification switch; Wi-Fi only and
+// automatic installation are shown as not supported. Every change writes all six at once.
 class DownloadSettingsController : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,9 @@ public:
     Q_INVOKABLE void requestPathChange();
     Q_INVOKABLE void confirmCleanCache();
     Q_INVOKABLE void restoreDefaults();
+
+    // "512 B", "3.4 KB", "12.0 MB", "1.25 GB".
+    [[nodiscard]] static QString sizeText(qint64 bytes);
 
     void loadSettings();
     void saveSettings();

@@ -1,0 +1,328 @@
+#include "downloadtransferjob.h"
+
+#include <QFile>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace
+{
+// The longest validator sent back in If-Range: real ETags are a few dozen bytes; a server
+// that sends kilobytes would have its own header limits trip over the echo.
+constexpr qsizetype MaxValidatorLength = 512;
+}
+
+void DownloadSpeedLimiter::setRate(double bytesPerSecond)
+{
+    const double rate = bytesPerSecond > 0.0 ? bytesPerSecond : 0.0;
+    if (rate == m_rate) {
+        return;
+    }
+    refill();
+    m_rate = rate;
+    m_tokens = std::min(m_tokens, m_rate / 4.0);
+    m_clock.start();
+}
+
+void DownloadSpeedLimiter::refill()
+{
+    if (!m_clock.isValid()) {
+        m_clock.start();
+        return;
+    }
+    const qint64 elapsed = m_clock.nsecsElapsed();
+    m_clock.start();
+    // A quarter of a second of burst: enough that the refill timer's lateness is never lost,
+    // small against the ten seconds over which the limit has to hold.
+    const double capacity = std::max(m_rate / 4.0, 64.0 * 1024.0);
+    m_tokens = std::min(capacity, m_tokens + m_rate * double(elapsed) / 1e9);
+}
+
+qint64 DownloadSpeedLimiter::take(qint64 wanted)
+{
+    if (m_rate <= 0.0) {
+        return wanted;
+    }
+    refill();
+    const qint64 granted = std::min<qint64>(wanted, qint64(m_tokens));
+    m_tokens -= double(granted);
+    return granted;
+}
+
+std::chrono::milliseconds DownloadSpeedLimiter::wait() const
+{
+    if (m_rate <= 0.0) {
+        return 0ms;
+    }
+    // Wait for about 16 KiB worth, at least 5 ms, at most 100 ms.
+    const double ms = 16.0 * 1024.0 * 1000.0 / m_rate;
+    return std::chrono::milliseconds(std::clamp<qint64>(qint64(ms), 5, 100));
+}
+
+DownloadTransferJob::DownloadTransferJob(QNetworkReply *reply, QFile *file, const Options &options)
+    : m_reply(reply)
+    , m_file(file)
+    , m_options(options)
+    , m_offset(options.offset)
+{
+    m_buffer.resize(256 * 1024);
+    m_silence.setSingleShot(true);
+    m_silence.start(options.sendTimeout);
+    connect(&m_silence, &QTimer::timeout, this, [this] {
+        stop(End::Timeout);
+    });
+    m_throttle.setSingleShot(true);
+    connect(&m_throttle, &QTimer::timeout, this, &DownloadTransferJob::onReadyRead);
+    connect(reply, &QNetworkReply::requestSent, this, &DownloadTransferJob::heardFromServer);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &DownloadTransferJob::heardFromServer);
+    connect(reply, &QNetworkReply::redirected, this, &DownloadTransferJob::heardFromServer);
+    connect(reply, &QNetworkReply::readyRead, this, &DownloadTransferJob::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &DownloadTransferJob::onFinished);
+}
+
+QByteArray DownloadTransferJob::usableValidator(const QByteArray &etag, const QByteArray &lastModified)
+{
+    const QByteArray tag = etag.trimmed();
+    if (!tag.isEmpty() && !tag.startsWith("W/") && tag.size() <= MaxValidatorLength && tag.startsWith('"') && tag.endsWith('"')) {
+        return tag;
+    }
+    const QByteArray date = lastModified.trimmed();
+    if (!date.isEmpty() && date.size() <= 64) {
+        return date;
+    }
+    return {};
+}
+
+void DownloadTransferJob::stop(End reason, const QString &detail)
+{
+    if (m_end != End::Running) {
+        return;
+    }
+    m_end = reason;
+    m_detail = detail;
+    m_silence.stop();
+    m_throttle.stop();
+    // A reply that already carries an error (an error status) finishes by itself.
+    if (m_reply && !m_reply->isFinished() && m_reply->error() == QNetworkReply::NoError) {
+        m_reply->abort();
+    } else {
+        finish();
+    }
+}
+
+qint64 DownloadTransferJob::headerLength() const
+{
+    // After redirects the reply joins the headers of every response ("0, 5000"), so the last
+    // value is the one that counts.
+    if (!m_reply || !m_reply->hasRawHeader("Content-Length")) {
+        return -1;
+    }
+    bool ok = false;
+    const qint64 length = m_reply->rawHeader("Content-Length").split(',').last().trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
+double DownloadTransferJob::sampleRate()
+{
+    if (!m_clock.isValid()) {
+        return 0.0;
+    }
+    const qint64 now = m_clock.elapsed();
+    m_samples.push_back({ now, m_received });
+    while (m_samples.size() > 2 && now - m_samples.front().first > 3000) {
+        m_samples.pop_front();
+    }
+    const auto &[then, bytes] = m_samples.front();
+    const qint64 span = now - then;
+    return span < 100 ? 0.0 : double(m_received - bytes) * 1000.0 / double(span);
+}
+
+void DownloadTransferJob::heardFromServer()
+{
+    if (m_end == End::Running) {
+        m_silence.start(m_options.receiveTimeout);
+    }
+}
+
+// Decides, at the first byte of the body, whether this answer may be written and where.
+bool DownloadTransferJob::acceptAnswer(int status)
+{
+    const QByteArray validator = usableValidator(m_reply->rawHeader("ETag"), m_reply->rawHeader("Last-Modified"));
+    const qint64 length = headerLength();
+    if (status == 206) {
+        if (m_options.offset <= 0) {
+            stop(End::BadRange, u"服务器返回了未请求的部分内容"_s);
+            return false;
+        }
+        static const QRegularExpression form(u"^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"_s);
+        const QRegularExpressionMatch match = form.match(QString::fromLatin1(m_reply->rawHeader("Content-Range").trimmed()));
+        if (!match.hasMatch()) {
+            stop(End::BadRange, u"服务器返回的数据范围无法识别"_s);
+            return false;
+        }
+        const qint64 first = match.captured(1).toLongLong();
+        const qint64 last = match.captured(2).toLongLong();
+        const qint64 whole = match.captured(3) == u"*"_s ? -1 : match.captured(3).toLongLong();
+        if (first != m_options.offset || last < first || (whole >= 0 && last != whole - 1) || (length >= 0 && length != last - first + 1)) {
+            stop(End::BadRange, u"服务器返回的数据范围与请求不符"_s);
+            return false;
+        }
+        // A server may send the current ETag with the range: one that differs from ours
+        // means the bytes kept belong to another file.
+        if (!validator.isEmpty() && validator.startsWith('"') && m_options.validator.startsWith('"') && validator != m_options.validator) {
+            stop(End::StartOver);
+            return false;
+        }
+        m_total = whole >= 0 ? whole : last + 1;
+        m_expectedBody = last - first + 1;
+        m_validator = m_options.validator;
+        return true;
+    }
+    // A whole answer: whatever was kept is not part of it.
+    if (m_offset > 0) {
+        if (!m_file->resize(0) || !m_file->seek(0)) {
+            stop(End::WriteFailed, m_file->errorString());
+            return false;
+        }
+        m_offset = 0;
+    }
+    m_total = length;
+    m_expectedBody = length;
+    m_validator = validator;
+    return true;
+}
+
+void DownloadTransferJob::onReadyRead()
+{
+    if (m_end != End::Running || !m_reply) {
+        return;
+    }
+    if (m_status == 0) {
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status > 299) {
+            // A redirect's or an error's body (a 416's included) is never written. The reply
+            // finishes by itself (following the redirect, or with its error): aborting a reply that is
+            // reporting an error of its own confuses the client.
+            heardFromServer();
+            m_reply->skip(m_reply->bytesAvailable());
+            return;
+        }
+        if (!acceptAnswer(status)) {
+            return;
+        }
+        m_status = status;
+        m_clock.start();
+        m_samples.push_back({ 0, 0 });
+        Q_EMIT started();
+        if (m_end != End::Running) {
+            return;
+        }
+    }
+    heardFromServer();
+    while (m_reply->bytesAvailable() > 0) {
+        qint64 wanted = std::min<qint64>(m_reply->bytesAvailable(), m_buffer.size());
+        if (m_options.limiter) {
+            wanted = m_options.limiter->take(wanted);
+            if (wanted <= 0) {
+                m_throttle.start(m_options.limiter->wait());
+                return;
+            }
+        }
+        const qint64 n = m_reply->read(m_buffer.data(), wanted);
+        if (n <= 0) {
+            break;
+        }
+        if (m_expectedBody >= 0 && m_received + n > m_expectedBody) {
+            stop(End::BadRange, u"服务器发送的数据多于声明的长度"_s);
+            return;
+        }
+        errno = 0;
+        if (m_file->write(m_buffer.constData(), n) != n) {
+            // The file's own text is often just "Unknown error"; the system's says why.
+            stop(End::WriteFailed, errno != 0 ? qt_error_string(errno) : m_file->errorString());
+            return;
+        }
+        m_received += n;
+        if (m_options.writeDelayPerMiB.count() > 0) {
+            QThread::usleep(static_cast<unsigned long>(m_options.writeDelayPerMiB.count() * n / (1024 * 1024)));
+        }
+    }
+    // The reply's finish may have come while we were holding back.
+    if (m_reply->isFinished() && m_reply->bytesAvailable() == 0) {
+        onFinished();
+    }
+}
+
+void DownloadTransferJob::onFinished()
+{
+    if (m_end == End::Running && m_reply->bytesAvailable() > 0) {
+        onReadyRead();
+        // Still throttled: the rest is read when the bucket allows, and this runs again.
+        if (m_end == End::Running && m_reply->bytesAvailable() > 0) {
+            return;
+        }
+    }
+    if (m_end == End::Running) {
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QNetworkReply::NetworkError error = m_reply->error();
+        if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError) {
+            m_detail = m_reply->errorString();
+            m_end = End::ClientError;
+        } else if (status == 416) {
+            m_end = End::StartOver;
+        } else if (status != 0 && (status < 200 || status > 299)) {
+            m_status = status;
+            m_end = End::BadStatus;
+        } else if (error == QNetworkReply::NoError) {
+            if (m_status == 0) {
+                // A body of no bytes never reached onReadyRead: judge the answer now.
+                if (!acceptAnswer(status)) {
+                    finish();
+                    return;
+                }
+                m_status = status;
+            }
+            const bool complete = m_expectedBody >= 0 ? m_received == m_expectedBody : true;
+            m_end = complete && (m_total < 0 || written() == m_total) ? End::Success : End::Incomplete;
+        } else {
+            m_detail = m_reply->errorString();
+            switch (error) {
+            case QNetworkReply::TimeoutError:
+                m_end = End::Timeout;
+                break;
+            case QNetworkReply::ConnectionRefusedError:
+            case QNetworkReply::HostNotFoundError:
+            case QNetworkReply::NetworkSessionFailedError:
+            case QNetworkReply::TemporaryNetworkFailureError:
+            case QNetworkReply::ProxyConnectionRefusedError:
+            case QNetworkReply::ProxyNotFoundError:
+                m_end = End::ConnectionError;
+                break;
+            default:
+                m_end = End::ClientError;
+            }
+        }
+    }
+    if (m_end == End::BadStatus && m_status == 0) {
+        m_status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+    finish();
+}
+
+// done() is delivered from the event loop, never from inside the reply's or this job's
+// own call stack: the awaiting transfer may close its file and drop the reply at once.
+void DownloadTransferJob::finish()
+{
+    if (m_done) {
+        return;
+    }
+    m_done = true;
+    m_silence.stop();
+    m_throttle.stop();
+    QMetaObject::invokeMethod(this, &DownloadTransferJob::done, Qt::QueuedConnection);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <deque>
+
+class QFile;
+class QNetworkReply;
+
+// The speed limit shared by every running transfer: a token bucket refilled at the limit's
+// rate. A transfer reads from its reply only what the bucket allows; what it does not read
+// stays in the reply's bounded buffer and then in the socket, so the server is slowed down
+// instead of the program's memory growing.
+class DownloadSpeedLimiter
+{
+public:
+    // Bytes per second; 0 or less is no limit.
+    void setRate(double bytesPerSecond);
+    [[nodiscard]] double rate() const { return m_rate; }
+    // How many of `wanted` bytes may be read now.
+    [[nodiscard]] qint64 take(qint64 wanted);
+    // How long until a useful amount may be read again.
+    [[nodiscard]] std::chrono::milliseconds wait() const;
+
+private:
+    void refill();
+
+    double m_rate = 0.0;
+    double m_tokens = 0.0;
+    QElapsedTimer m_clock;
+};
+
+// Streams one response body into the partial file and reports how it ended. A resumed
+// transfer asked for the bytes after `offset`: a 206 answer whose range starts there appends,
+// a 200 answer (ranges ignored, or the file changed since) starts the file over, anything
+// else that does not fit the request ends the transfer rather than risk a corrupt file.
+class DownloadTransferJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class End {
+        Running,
+        Success,
+        Timeout,
+        BadStatus,
+        WriteFailed,
+        Cancelled,
+        ClientError,
+        ConnectionError,
+        Incomplete,
+        // The range cannot be served (416) or the validator no longer matches: the transfer
+        // starts again from the first byte.
+        StartOver,
+        // An answer that does not fit the request (a range we did not ask for, a length that
+        // contradicts its range).
+        BadRange,
+    };
+
+    struct Options
+    {
+        qint64 offset = 0;
+        // The validator sent in If-Range, or empty when the whole file is asked for.
+        QByteArray validator;
+        std::chrono::milliseconds sendTimeout { 30'000 };
+        std::chrono::milliseconds receiveTimeout { 1'800'000 };
+        std::chrono::microseconds writeDelayPerMiB { 0 };
+        DownloadSpeedLimiter *limiter = nullptr;
+    };
+
+    DownloadTransferJob(QNetworkReply *reply, QFile *file, const Options &options);
+
+    [[nodiscard]] End end() const { return m_end; }
+    [[nodiscard]] int status() const { return m_status; }
+    [[nodiscard]] QString detail() const { return m_detail; }
+    // Bytes of the file that are on disk: the kept part plus what this answer added.
+    [[nodiscard]] qint64 written() const { return m_offset + m_received; }
+    // Bytes this answer carried (what went over the wire for the body).
+    [[nodiscard]] qint64 received() const { return m_received; }
+    // The whole file's size as the server states it, or -1.
+    [[nodiscard]] qint64 total() const { return m_total; }
+    // The answer's validator: a strong ETag, else Last-Modified; empty when it gave neither
+    // (or one too long to send back).
+    [[nodiscard]] QByteArray validator() const { return m_validator; }
+    // Bytes per second over the last few seconds; call once per progress report.
+    [[nodiscard]] double sampleRate();
+
+    // Ends the transfer for a reason of our own (cancel, time-out, bad answer, disk error).
+    void stop(End reason, const QString &detail = {});
+
+    // The validator a resumed request may send back: a strong ETag or a Last-Modified date of
+    // sane length. A weak ETag cannot be used for ranges; a huge one is not worth a header.
+    [[nodiscard]] static QByteArray usableValidator(const QByteArray &etag, const QByteArray &lastModified);
+
+Q_SIGNALS:
+    // The body has begun and the answer was accepted: total() and validator() are known.
+    void started();
+    void done();
+
+private:
+    [[nodiscard]] qint64 headerLength() const;
+    bool acceptAnswer(int status);
+    void heardFromServer();
+    void onReadyRead();
+    void onFinished();
+    void finish();
+
+    QPointer<QNetworkReply> m_reply;
+    QFile *m_file;
+    Options m_options;
+    QByteArray m_buffer;
+    QTimer m_silence;
+    QTimer m_throttle;
+    QElapsedTimer m_clock;
+    std::deque<std::pair<qint64, qint64>> m_samples;
+    qint64 m_offset = 0;
+    qint64 m_received = 0;
+    qint64 m_total = -1;
+    qint64 m_expectedBody = -1;
+    QByteArray m_validator;
+    int m_status = 0;
+    QString m_detail;
+    End m_end = End::Running;
+    bool m_done = false;
+};
