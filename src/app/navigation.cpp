@@ -1,11 +1,13 @@
 #include "navigation.h"
 
 #include "diagnostics.h"
+#include "parentalcontrolservice.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QQmlEngine>
+#include <QQuickItem>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +28,65 @@ Navigation::Navigation(QObject *parent)
     : QObject(parent)
 {
     indexPages();
+    connect(ParentalControlService::events(), &ParentalControlEvents::allowanceUsedUp, this, &Navigation::openYouthGate);
+}
+
+void Navigation::openYouthGate()
+{
+    if (m_youthGateOpen) {
+        return;
+    }
+    const QUrl url = pageUrl(u"YouthModeVerificationPage"_s);
+    if (url.isEmpty()) {
+        qCWarning(lcApp) << "no youth mode gate in this build";
+        return;
+    }
+    m_youthGateOpen = true;
+    Q_EMIT youthGateOpenChanged();
+    Q_EMIT youthGateRequested(m_nextId++, url, { { u"aboveRun"_s, true } });
+}
+
+void Navigation::closeYouthGate()
+{
+    if (m_youthGateOpen) {
+        Q_EMIT youthGateCloseRequested();
+    }
+}
+
+void Navigation::reportYouthGateClosed()
+{
+    if (m_youthGateOpen) {
+        m_youthGateOpen = false;
+        Q_EMIT youthGateOpenChanged();
+    }
+}
+
+namespace
+{
+void closePopupsUnder(QQuickItem *item)
+{
+    // A popup is not an item: it belongs to the item that declares it, whose children hold it.
+    for (QObject *child : item->children()) {
+        if (child->inherits("QQuickPopup") && child->property("visible").toBool()) {
+            QMetaObject::invokeMethod(child, "close");
+        }
+    }
+    for (QQuickItem *childItem : item->childItems()) {
+        closePopupsUnder(childItem);
+    }
+}
+}
+
+void Navigation::closePopups(QObject *anyItem)
+{
+    auto *item = qobject_cast<QQuickItem *>(anyItem);
+    if (!item) {
+        return;
+    }
+    while (item->parentItem()) {
+        item = item->parentItem();
+    }
+    closePopupsUnder(item);
 }
 
 void Navigation::indexPages()

@@ -25,6 +25,8 @@ class Navigation : public QObject
     QML_SINGLETON
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY depthChanged)
+    // The youth mode gate stands above the running program (the day's allowance ran out).
+    Q_PROPERTY(bool youthGateOpen READ youthGateOpen NOTIFY youthGateOpenChanged)
 
 public:
     enum Transition {
@@ -64,12 +66,24 @@ public:
     // opening it; each screen's close is handed to one waiter.
     [[nodiscard]] PendingReply<QVariant>::Awaiter resultOf(int requestId);
 
+    // Opens the youth mode gate above every screen and dialog of the running program. While it
+    // is the top screen, nothing but the gate itself closes or replaces it (a back key, a
+    // screen below that closes itself later).
+    Q_INVOKABLE void openYouthGate();
+    // The gate's own way out: the program below goes on.
+    Q_INVOKABLE void closeYouthGate();
+    [[nodiscard]] bool youthGateOpen() const { return m_youthGateOpen; }
+    // Closes every popup (dialog, sheet, menu) shown in the window of this item: the gate is
+    // drawn above whatever was open.
+    Q_INVOKABLE static void closePopups(QObject *anyItem);
+
     [[nodiscard]] int depth() const { return m_depth; }
     [[nodiscard]] bool canGoBack() const { return m_depth > 1; }
 
     // Reported by Main.qml.
     Q_INVOKABLE void reportDepth(int depth);
     Q_INVOKABLE void reportClosed(int requestId, const QVariant &result);
+    Q_INVOKABLE void reportYouthGateClosed();
 
 Q_SIGNALS:
     void pushRequested(int requestId, const QUrl &url, const QVariantMap &properties, Navigation::Transition transition);
@@ -78,6 +92,9 @@ Q_SIGNALS:
     void clearAndOpenRequested(int requestId, const QUrl &url, const QVariantMap &properties);
     void pageClosed(int requestId, const QVariant &result);
     void depthChanged();
+    void youthGateRequested(int requestId, const QUrl &url, const QVariantMap &properties);
+    void youthGateCloseRequested();
+    void youthGateOpenChanged();
 
 private:
     explicit Navigation(QObject *parent = nullptr);
@@ -87,4 +104,5 @@ private:
     std::unordered_map<int, PendingReply<QVariant>> m_waiting;
     int m_nextId = 1;
     int m_depth = 0;
+    bool m_youthGateOpen = false;
 };

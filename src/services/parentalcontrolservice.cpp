@@ -1,5 +1,6 @@
 #include "parentalcontrolservice.h"
 
+#include "bootclock.h"
 #include "diagnostics.h"
 #include "preferencestore.h"
 
@@ -18,6 +19,9 @@ ParentalControlService *s_instance = nullptr;
 ParentalControlService::Clock s_clock;
 
 constexpr qint64 MinuteMs = 60000;
+// How far the wall clock may run ahead of the time that passed in this run before the date
+// stops following it: the corrections of a synchronised clock stay well inside it.
+constexpr qint64 ClockToleranceMs = 10 * MinuteMs;
 // Far beyond any real allowance; keeps the arithmetic on stored figures from overflowing.
 constexpr qint64 MaxMinutes = 1000000000;
 
@@ -33,6 +37,17 @@ qint64 monotonicMs()
         timer.start();
     }
     return timer.elapsed();
+}
+
+qint64 bootMs()
+{
+    if (s_clock.bootMs) {
+        return s_clock.bootMs();
+    }
+    if (s_clock.monotonicMs) {
+        return s_clock.monotonicMs();
+    }
+    return Platform::bootClockMs();
 }
 
 QDate localDate(qint64 ms)
@@ -68,6 +83,17 @@ bool equalDigests(const QString &a, const QString &b)
 }
 }
 
+ParentalControlEvents *ParentalControlService::events()
+{
+    static auto *events = new ParentalControlEvents;
+    return events;
+}
+
+QString ParentalControlService::lockoutMessage(qint64 seconds)
+{
+    return u"尝试次数过多，请在%1秒后重试"_s.arg(seconds);
+}
+
 ParentalControlService *ParentalControlService::instance()
 {
     if (!s_instance) {
@@ -89,9 +115,12 @@ void ParentalControlService::resetInstanceForTesting()
 
 ParentalControlService::ParentalControlService(QObject *parent)
     : QObject(parent)
+    , m_runStartWall(nowMs())
+    , m_runStartBoot(bootMs())
 {
-    m_checkpointTimer.setInterval(1min);
-    connect(&m_checkpointTimer, &QTimer::timeout, this, &ParentalControlService::checkpoint);
+    // Every second, so the session ends when the allowance does, not up to a minute later.
+    m_checkpointTimer.setInterval(1s);
+    connect(&m_checkpointTimer, &QTimer::timeout, this, &ParentalControlService::checkAllowance);
 }
 
 qint64 ParentalControlService::nowMs()
@@ -146,7 +175,13 @@ bool ParentalControlService::isYouthModeEnabled() const
 
 void ParentalControlService::setYouthModeEnabled(bool enabled)
 {
+    const bool wasEnabled = isYouthModeEnabled();
     PreferenceStore::instance()->setBool(YouthModeEnabledKey, enabled);
+    // Switching youth mode on again takes back a parent's release of this run.
+    if (enabled && !wasEnabled) {
+        m_released = false;
+    }
+    Q_EMIT events()->restrictionsChanged();
 }
 
 qint64 ParentalControlService::getDailyTimeLimit() const
@@ -173,16 +208,36 @@ void ParentalControlService::setDailyTimeLimit(qint64 minutes)
 QStringList ParentalControlService::getAllowedCategories() const
 {
     const PrefValue<QStringList> value = PreferenceStore::instance()->getStringList(AllowedCategoriesKey);
-    if (value.isMissing()) {
+    // A value that is not a list reads as the default list, as a missing one does.
+    if (!value.has()) {
         return { u"casual"_s, u"puzzle"_s, u"education"_s };
     }
-    // An unreadable list allows nothing rather than everything.
-    return value.valueOr({});
+    return value.value();
 }
 
 void ParentalControlService::setAllowedCategories(const QStringList &categories)
 {
     PreferenceStore::instance()->setStringList(AllowedCategoriesKey, categories);
+    Q_EMIT events()->restrictionsChanged();
+}
+
+std::optional<QSet<QString>> ParentalControlService::visibleCategories() const
+{
+    if (m_released || !isYouthModeEnabled()) {
+        return std::nullopt;
+    }
+    QSet<QString> codes;
+    for (const QString &code : getAllowedCategories()) {
+        codes.insert(code.toLower());
+    }
+    return codes;
+}
+
+void ParentalControlService::releaseThisRun()
+{
+    m_released = true;
+    endUsagePeriod();
+    Q_EMIT events()->restrictionsChanged();
 }
 
 bool ParentalControlService::hasParentalPassword() const
@@ -193,25 +248,107 @@ bool ParentalControlService::hasParentalPassword() const
 void ParentalControlService::setParentalPassword(const QString &password)
 {
     PreferenceStore::instance()->setString(ParentalPasswordKey, passwordDigest(password));
+    clearPasswordFailures();
 }
 
-bool ParentalControlService::verifyParentalPassword(const QString &password) const
+bool ParentalControlService::verifyParentalPassword(const QString &password)
 {
-    const PrefValue<QString> stored = PreferenceStore::instance()->getString(ParentalPasswordKey);
+    return attemptParentalPassword(password).accepted();
+}
+
+ParentalControlService::PasswordAttempt ParentalControlService::attemptParentalPassword(const QString &password)
+{
+    const qint64 waitMs = lockRemainingMs();
+    if (waitMs > 0) {
+        return { PasswordAttempt::LockedOut, (waitMs + 999) / 1000 };
+    }
+    PreferenceStore *store = PreferenceStore::instance();
+    const PrefValue<QString> stored = store->getString(ParentalPasswordKey);
     if (stored.isMissing() || stored.isWrongType()) {
-        return false;
+        // Nothing to guess: no entry counts.
+        return { PasswordAttempt::Wrong, 0 };
     }
     if (!isDigest(stored.value())) {
         Diagnostics::line(u"DEBUG: 家长密码记录不是64位十六进制摘要，无法验证"_s);
-        return false;
+        return { PasswordAttempt::Wrong, 0 };
     }
-    return equalDigests(stored.value(), passwordDigest(password));
+    if (equalDigests(stored.value(), passwordDigest(password))) {
+        clearPasswordFailures();
+        return { PasswordAttempt::Accepted, 0 };
+    }
+
+    const PrefValue<qint64> counted = store->getInt(PasswordFailuresKey);
+    // A count that cannot be read has reached the lockout already.
+    qint64 failures = counted.isMissing() ? 0 : counted.isWrongType() ? FreeAttempts : std::clamp<qint64>(counted.value(), 0, 1000000);
+    ++failures;
+    store->setInt(PasswordFailuresKey, failures);
+    if (failures < FreeAttempts) {
+        return { PasswordAttempt::Wrong, 0 };
+    }
+    const qint64 doublings = failures - FreeAttempts;
+    const qint64 seconds = doublings >= 4 ? LongestLockSeconds : std::min(FirstLockSeconds << doublings, LongestLockSeconds);
+    const qint64 now = nowMs();
+    store->setInt(PasswordLockStartKey, now);
+    store->setInt(PasswordLockSecondsKey, seconds);
+    m_lock = LockView { now, 0, monotonicMs() };
+    Diagnostics::line(u"DEBUG: 家长密码连续错误%1次，%2秒内不再验证"_s.arg(failures).arg(seconds));
+    return { PasswordAttempt::LockedOut, seconds };
+}
+
+qint64 ParentalControlService::lockRemainingMs()
+{
+    PreferenceStore *store = PreferenceStore::instance();
+    const PrefValue<qint64> seconds = store->getInt(PasswordLockSecondsKey);
+    PrefValue<qint64> start = store->getInt(PasswordLockStartKey);
+    if (seconds.isMissing() && start.isMissing()) {
+        m_lock.reset();
+        return 0;
+    }
+    // Damaged figures never shorten a wait: an unreadable length is the longest one, an
+    // unreadable start begins the wait now.
+    const qint64 durationMs = (seconds.has() ? std::clamp<qint64>(seconds.value(), 0, LongestLockSeconds) : LongestLockSeconds) * 1000;
+    if (!start.has()) {
+        store->setInt(PasswordLockStartKey, nowMs());
+        start = store->getInt(PasswordLockStartKey);
+    }
+    if (!m_lock || m_lock->storedStart != start.value()) {
+        // First seen in this run: the wall clock is all there is to go by, and a start in the
+        // future (the clock set back since) counts as just begun.
+        m_lock = LockView { start.value(), std::clamp<qint64>(nowMs() - start.value(), 0, durationMs), monotonicMs() };
+    }
+    const qint64 passed = m_lock->passedMs + std::max<qint64>(0, monotonicMs() - m_lock->seenAt);
+    return std::max<qint64>(0, durationMs - passed);
+}
+
+qint64 ParentalControlService::passwordLockSecondsLeft()
+{
+    return (lockRemainingMs() + 999) / 1000;
+}
+
+void ParentalControlService::clearPasswordFailures()
+{
+    PreferenceStore *store = PreferenceStore::instance();
+    for (const QString &key : { PasswordFailuresKey, PasswordLockStartKey, PasswordLockSecondsKey }) {
+        if (store->contains(key)) {
+            store->remove(key);
+        }
+    }
+    m_lock.reset();
+}
+
+QDate ParentalControlService::currentDate(qint64 now) const
+{
+    const qint64 latest = m_runStartWall + (bootMs() - m_runStartBoot) + ClockToleranceMs;
+    if (now > latest) {
+        return localDate(latest);
+    }
+    return localDate(now);
 }
 
 bool ParentalControlService::rollOverIfNewDay(qint64 now)
 {
     PreferenceStore *store = PreferenceStore::instance();
-    const QDate today = localDate(now);
+    const QDate today = currentDate(now);
     const QString todayText = dayKey(today);
     const PrefValue<QString> last = store->getString(LastUsageDateKey);
     if (last.has() && last.value() == todayText) {
@@ -221,7 +358,13 @@ bool ParentalControlService::rollOverIfNewDay(qint64 now)
     if (last.isMissing() || (lastDate.isValid() && lastDate < today)) {
         store->setInt(TotalUsageTodayKey, 0);
         store->setString(LastUsageDateKey, todayText);
-        store->remove(UsageStartTimeKey);
+        if (m_counting) {
+            // The program is in use across midnight: the new day's use starts now.
+            store->setInt(UsageStartTimeKey, now);
+            m_countedUpTo = monotonicMs();
+        } else {
+            store->remove(UsageStartTimeKey);
+        }
         return true;
     }
     if (lastDate.isValid()) {
@@ -267,6 +410,11 @@ ParentalControlService::Period ParentalControlService::readPeriod(qint64 now) co
         Diagnostics::line(u"DEBUG: 使用开始时间无效(%1)，按已用完处理"_s.arg(start.value()));
         return { Period::Unreadable, 0, false };
     }
+    if (m_counting) {
+        // This program counts the period itself: what is not yet in the total is measured on
+        // the monotonic clock, whatever the wall clock was set to meanwhile.
+        return { Period::Running, std::max<qint64>(0, monotonicMs() - m_countedUpTo), false };
+    }
     if (start.value() > now) {
         Diagnostics::line(u"DEBUG: 使用开始时间晚于当前时间(%1 > %2)，本段使用暂按0计算"_s.arg(start.value()).arg(now));
         return { Period::Running, 0, true };
@@ -298,7 +446,7 @@ qint64 ParentalControlService::getRemainingTime()
 {
     const qint64 limit = getDailyTimeLimit();
     const qint64 now = nowMs();
-    const QString today = dayKey(localDate(now));
+    const QString today = dayKey(currentDate(now));
     const PrefValue<QString> last = PreferenceStore::instance()->getString(LastUsageDateKey);
     Diagnostics::line(u"DEBUG: getRemainingTime - 当前日期: "_s + today + u", 上次使用日期: "_s + (last.has() ? last.value() : u"null"_s));
 
@@ -384,6 +532,11 @@ void ParentalControlService::startUsageTimer()
     }
     PreferenceStore::instance()->setInt(UsageStartTimeKey, now);
     beginCounting();
+    // The child goes on in youth mode: whatever a parent released earlier in this run is over.
+    if (m_released) {
+        m_released = false;
+        Q_EMIT events()->restrictionsChanged();
+    }
 }
 
 void ParentalControlService::beginCounting()
@@ -401,6 +554,23 @@ void ParentalControlService::stopCounting()
 {
     m_counting = false;
     m_checkpointTimer.stop();
+}
+
+void ParentalControlService::checkAllowance()
+{
+    checkpoint();
+    if (!m_counting || m_released) {
+        return;
+    }
+    const qint64 limit = getDailyTimeLimit();
+    const qint64 total = readTotal(limit);
+    const qint64 leftMs = (limit - total) * MinuteMs - (monotonicMs() - m_countedUpTo);
+    if (leftMs > 0) {
+        return;
+    }
+    Diagnostics::line(u"DEBUG: 今日使用时间已用完，结束本次使用"_s);
+    endUsagePeriod();
+    Q_EMIT events()->allowanceUsedUp();
 }
 
 void ParentalControlService::checkpoint()
@@ -502,5 +672,8 @@ void ParentalControlService::resetYouthModeSettings()
         { YouthModeEnabledKey, ParentalPasswordKey, DailyTimeLimitKey, AllowedCategoriesKey, UsageStartTimeKey, TotalUsageTodayKey, LastUsageDateKey }) {
         store->remove(key);
     }
+    // No password remains to be guessed.
+    clearPasswordFailures();
     stopCounting();
+    Q_EMIT events()->restrictionsChanged();
 }

@@ -2,11 +2,13 @@
 
 #include <QDate>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 // Youth mode's state: on or off, the daily allowance, the allowed categories, the parental
 // password (kept only as a digest) and the accounting of today's use. Everything lives in the
@@ -29,17 +31,66 @@
 //   than starting a new day. A start moment in the future (the clock set back within the
 //   day) counts as no use for the running minute, which is charged as a whole minute at the
 //   next step that adds time; everything before it is already in the total.
+// - Within one run the date moves on only as far as the time that really passed: the wall
+//   clock set forward a day does not hand out a new allowance until a clock that nobody can
+//   set (one that keeps counting through sleep) agrees. A new run trusts the wall clock again.
+// - While a period runs, the program checks every second whether the allowance is used up;
+//   then the period ends and allowanceUsedUp() is announced, so that the gate can close the
+//   session.
+//
+// The parental password check counts wrong entries in a row (stored, so a restart forgives
+// nothing). From the fifth one on, entries are refused for a while: 60 s, doubling with
+// every further wrong entry up to 15 min. The wait is measured like the day's use: on the
+// monotonic clock within a run, and never shorter than the stored moment allows after one.
+// What the screens follow of youth mode while the program runs. It outlives the service
+// instance (tests replace that), so a connection made once keeps working.
+class ParentalControlEvents : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    // Youth mode, the allowed categories or this run's parental release changed.
+    void restrictionsChanged();
+    // A running period reached the day's limit and has ended.
+    void allowanceUsedUp();
+};
+
 class ParentalControlService : public QObject
 {
     Q_OBJECT
 
 public:
-    // Wall time and monotonic time in milliseconds; tests move both by hand.
+    // Wall time and monotonic time in milliseconds; tests move both by hand. bootMs is the
+    // clock that keeps counting through sleep; when a test leaves it empty, monotonicMs
+    // stands in for it.
     struct Clock
     {
         std::function<qint64()> wallMs;
         std::function<qint64()> monotonicMs;
+        std::function<qint64()> bootMs = {};
     };
+
+    static ParentalControlEvents *events();
+
+    // One entry of the parental password.
+    struct PasswordAttempt
+    {
+        enum Outcome {
+            Accepted,
+            Wrong,
+            // Refused without being checked: too many wrong entries in a row.
+            LockedOut,
+        };
+        Outcome outcome = Wrong;
+        // While locked out: whole seconds until entries are taken again, rounded up.
+        qint64 secondsLeft = 0;
+        [[nodiscard]] bool accepted() const { return outcome == Accepted; }
+    };
+    static constexpr int FreeAttempts = 5;
+    static constexpr qint64 FirstLockSeconds = 60;
+    static constexpr qint64 LongestLockSeconds = 15 * 60;
+    // "尝试次数过多，请在N秒后重试".
+    [[nodiscard]] static QString lockoutMessage(qint64 seconds);
 
     static ParentalControlService *instance();
     // Installs a clock for tests; a default-constructed Clock restores the system clocks.
@@ -67,7 +118,21 @@ public:
     void setAllowedCategories(const QStringList &categories);
     [[nodiscard]] bool hasParentalPassword() const;
     void setParentalPassword(const QString &password);
-    [[nodiscard]] bool verifyParentalPassword(const QString &password) const;
+    // Every check of an entered password goes through here: a wrong entry counts towards the
+    // lockout, a right one clears it. False as well while entries are refused.
+    bool verifyParentalPassword(const QString &password);
+    PasswordAttempt attemptParentalPassword(const QString &password);
+    // Seconds until entries are taken again; 0 when they are taken now.
+    qint64 passwordLockSecondsLeft();
+
+    // The categories a child may see now, lower-cased for comparison with a game's category;
+    // none when nothing is hidden (youth mode off, or a parent released this run).
+    [[nodiscard]] std::optional<QSet<QString>> visibleCategories() const;
+    // A parent let this run continue without youth mode's restrictions ("允许继续使用"): no
+    // period is counted and nothing is hidden until the next start, or until youth mode is
+    // switched on again.
+    void releaseThisRun();
+    [[nodiscard]] bool isRunReleased() const { return m_released; }
 
     void startUsageTimer();
     qint64 getTodayUsage();
@@ -95,6 +160,9 @@ public:
     static inline const QString UsageStartTimeKey = QStringLiteral("usage_start_time");
     static inline const QString TotalUsageTodayKey = QStringLiteral("total_usage_today");
     static inline const QString LastUsageDateKey = QStringLiteral("last_usage_date");
+    static inline const QString PasswordFailuresKey = QStringLiteral("parental_password_failures");
+    static inline const QString PasswordLockStartKey = QStringLiteral("parental_password_lock_start");
+    static inline const QString PasswordLockSecondsKey = QStringLiteral("parental_password_lock_seconds");
 
 private:
     explicit ParentalControlService(QObject *parent = nullptr);
@@ -116,6 +184,13 @@ private:
 
     // New-day reset when the stored figures belong to an earlier day; true when it happened.
     bool rollOverIfNewDay(qint64 now);
+    // The local date at wall time `now`, no later than the time that passed in this run allows.
+    [[nodiscard]] QDate currentDate(qint64 now) const;
+    // The running period has reached the limit: it ends, and the gate is asked for.
+    void checkAllowance();
+    // Milliseconds of the current lockout still to wait on the monotonic clock; 0 when none.
+    qint64 lockRemainingMs();
+    void clearPasswordFailures();
     [[nodiscard]] qint64 readTotal(qint64 limit) const;
     [[nodiscard]] Period readPeriod(qint64 now) const;
     // Adds a period the store still records (from a program that did not quit) to the total.
@@ -128,4 +203,17 @@ private:
     bool m_quitHooked = false;
     // Monotonic moment up to which this program's use has been added to the total.
     qint64 m_countedUpTo = 0;
+    // Wall and sleep-counting clock read together when this run began.
+    qint64 m_runStartWall = 0;
+    qint64 m_runStartBoot = 0;
+    bool m_released = false;
+    // The lockout as this run measures it: the stored start it belongs to, and how much of it
+    // had passed at the monotonic moment it was first seen.
+    struct LockView
+    {
+        qint64 storedStart = 0;
+        qint64 passedMs = 0;
+        qint64 seenAt = 0;
+    };
+    std::optional<LockView> m_lock;
 };

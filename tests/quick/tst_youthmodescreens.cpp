@@ -1,8 +1,11 @@
+#include "game.h"
+#include "messagequeue.h"
 #include "navigation.h"
 #include "parentalcontrolservice.h"
 #include "preferencestore.h"
 #include "startup.h"
 #include "testenv.h"
+#include "windowcheck.h"
 #include "youthmodesettingscontroller.h"
 #include "youthmodeverificationcontroller.h"
 
@@ -171,6 +174,96 @@ private Q_SLOTS:
         QVERIFY(shown(child(page, u"backButton"_s)));
         clickCentre(screen.window, child(page, u"backButton"_s));
         QTRY_COMPARE(Navigation::instance()->depth(), 1);
+    }
+
+    // The allowance running out during a run: the gate opens above the detail page and the
+    // sheet open on it, in its used-up state; no back key closes it; a parent's release
+    // uncovers the page as it was.
+    void allowanceRunningOutOpensTheGateAboveEverything()
+    {
+        TestEnv env;
+        qint64 now = QDateTime::currentMSecsSinceEpoch();
+        ParentalControlService::resetInstanceForTesting();
+        ParentalControlService::setClockForTesting({ [&now] {
+                                                        return now;
+                                                    },
+            [&now] {
+                return now;
+            } });
+        ParentalControlService *parental = ParentalControlService::instance();
+        parental->setYouthModeEnabled(true);
+        parental->setDailyTimeLimit(1);
+        parental->setParentalPassword(u"123456"_s);
+
+        // Any screen of the running program will do beneath; the frame's own sections have tests
+        // of their own.
+        Screen screen(u"YouthModeSettingsPage"_s);
+        QVERIFY(screen.window);
+        QTRY_VERIFY(currentScreen(screen.window));
+        Game game;
+        game.id = 7;
+        game.name = u"开心消消乐"_s;
+        game.category = u"casual"_s;
+        Navigation::instance()->push(u"GameDetailPage"_s, { { u"game"_s, QVariant::fromValue(game) }, { u"gameId"_s, game.id } });
+        QTRY_COMPARE(Navigation::instance()->depth(), 2);
+        QQuickItem *detail = currentScreen(screen.window);
+        QCOMPARE(detail->objectName(), u"gameDetailPage"_s);
+        QMetaObject::invokeMethod(detail->property("controller").value<QObject *>(), "shareGame");
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = WindowCheck::objects(screen.window, u"shareSheet"_s).value(0)) && sheet->property("opened").toBool());
+
+        parental->startUsageTimer();
+        now += 60000;
+        QTRY_VERIFY(Navigation::instance()->youthGateOpen());
+        QTRY_COMPARE(currentScreen(screen.window)->objectName(), u"youthModeVerificationPage"_s);
+        QQuickItem *gate = currentScreen(screen.window);
+        QTRY_VERIFY2(WindowCheck::whyNotDrawn(screen.window, child(gate, u"timeUsedUpCard"_s)).isEmpty(),
+            qPrintable(WindowCheck::whyNotDrawn(screen.window, child(gate, u"timeUsedUpCard"_s))));
+        QVERIFY(!shown(child(gate, u"continueButton"_s)));
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QTRY_COMPARE(gate->property("opacity").toReal(), 1.0);
+
+        // Neither the back key nor a screen below closing itself uncovers the program.
+        QTest::keyClick(screen.window, Qt::Key_Escape);
+        Navigation::instance()->pop();
+        Navigation::instance()->replace(u"MainPage"_s);
+        QTest::qWait(50);
+        QCOMPARE(currentScreen(screen.window), gate);
+        QCOMPARE(Navigation::instance()->depth(), 3);
+
+        auto *controller = gate->property("controller").value<YouthModeVerificationController *>();
+        controller->setPassword(u"123456"_s);
+        controller->verifyParent();
+        controller->allowWithoutRestrictions();
+        QTRY_COMPARE(currentScreen(screen.window), detail);
+        QVERIFY(!Navigation::instance()->youthGateOpen());
+        QCOMPARE(Navigation::instance()->depth(), 2);
+        QVERIFY(!parental->isCountingUsage());
+        ParentalControlService::setClockForTesting({});
+        ParentalControlService::resetInstanceForTesting();
+    }
+
+    // A detail page opened for a game youth mode hides says so and closes.
+    void detailPageOfAHiddenGameCloses()
+    {
+        TestEnv env;
+        ParentalControlService::resetInstanceForTesting();
+        ParentalControlService::instance()->setYouthModeEnabled(true);
+        Screen screen(u"YouthModeSettingsPage"_s);
+        QVERIFY(screen.window);
+        QTRY_VERIFY(currentScreen(screen.window));
+        QQuickItem *main = currentScreen(screen.window);
+        Game game;
+        game.id = 8;
+        game.name = u"射击大师"_s;
+        game.category = u"shooter"_s;
+        Navigation::instance()->push(u"GameDetailPage"_s, { { u"game"_s, QVariant::fromValue(game) }, { u"gameId"_s, game.id } });
+        QTRY_COMPARE(Navigation::instance()->depth(), 1);
+        QTRY_COMPARE(currentScreen(screen.window), main);
+        QQuickItem *message = nullptr;
+        QTRY_VERIFY((message = WindowCheck::visibleText(WindowCheck::item(screen.window, u"messageCard"_s), u"青少年模式下不可访问该游戏"_s)));
+        QVERIFY2(WindowCheck::whyNotDrawn(screen.window, message).isEmpty(), qPrintable(WindowCheck::whyNotDrawn(screen.window, message)));
+        ParentalControlService::resetInstanceForTesting();
     }
 };
 

@@ -4,6 +4,7 @@
 #include "testenv.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -217,7 +218,8 @@ private Q_SLOTS:
         store()->setInt(u"allowed_categories"_s, 3);
         QVERIFY(parental()->isYouthModeEnabled());
         QCOMPARE(parental()->getDailyTimeLimit(), 0);
-        QCOMPARE(parental()->getAllowedCategories(), QStringList());
+        // A list that is not a list reads as the default one, as a missing one does.
+        QCOMPARE(parental()->getAllowedCategories(), (QStringList { u"casual"_s, u"puzzle"_s, u"education"_s }));
         QVERIFY(parental()->isTimeExceeded());
 
         store()->setInt(u"daily_time_limit"_s, -60);
@@ -532,6 +534,226 @@ private Q_SLOTS:
         parental()->checkpoint();
         QVERIFY(!store()->contains(u"usage_start_time"_s));
         QVERIFY(!store()->contains(u"total_usage_today"_s));
+    }
+
+    // The wall clock set a day ahead during a run: no new day until the time has passed.
+    void clockMovedForwardWithinARun()
+    {
+        TestEnv env;
+        FakeClock clock(morning());
+        parental()->setYouthModeEnabled(true);
+        storeToday(30);
+        parental()->startUsageTimer();
+        clock.advance(10 * Minute);
+        parental()->checkpoint();
+        QCOMPARE(parental()->getTodayUsage(), 40);
+
+        clock.setWall(clock.wall() + 24 * 60 * Minute);
+        QCOMPARE(parental()->getTodayUsage(), 40);
+        QCOMPARE(parental()->getRemainingTime(), 80 * 60);
+        QVERIFY(!parental()->isTimeExceeded());
+        clock.advance(Minute);
+        parental()->checkpoint();
+        QCOMPARE(parental()->getTodayUsage(), 41);
+        QCOMPARE(store()->getString(u"last_usage_date"_s).value(), u"2024-3-7"_s);
+
+        // Once the hours have really passed, the day changes, to the day they reach.
+        clock.advance(14 * 60 * Minute);
+        parental()->checkpoint();
+        QCOMPARE(store()->getString(u"last_usage_date"_s).value(), u"2024-3-8"_s);
+        QCOMPARE(parental()->getTodayUsage(), 0);
+        QVERIFY(parental()->isCountingUsage());
+    }
+
+    // Across a restart the wall clock is all there is: the next start believes it.
+    void clockMovedForwardBeforeARestart()
+    {
+        TestEnv env;
+        FakeClock clock(morning());
+        parental()->setYouthModeEnabled(true);
+        storeToday(100);
+        QCOMPARE(parental()->getTodayUsage(), 100);
+        clock.setWall(clock.wall() + 24 * 60 * Minute);
+        QCOMPARE(parental()->getTodayUsage(), 100);
+        restartProgram();
+        QCOMPARE(parental()->getTodayUsage(), 0);
+        QCOMPARE(store()->getString(u"last_usage_date"_s).value(), u"2024-3-8"_s);
+    }
+
+    // A running period that reaches the limit ends, and the gate is asked for; a new day
+    // gives the allowance again.
+    void allowanceRunningOutEndsTheSession()
+    {
+        TestEnv env;
+        FakeClock clock(morning());
+        parental()->setYouthModeEnabled(true);
+        parental()->setDailyTimeLimit(1);
+        QSignalSpy usedUp(ParentalControlService::events(), &ParentalControlEvents::allowanceUsedUp);
+        parental()->startUsageTimer();
+        clock.advance(59 * Second);
+        QTest::qWait(1200);
+        QCOMPARE(usedUp.count(), 0);
+        QVERIFY(parental()->isCountingUsage());
+
+        clock.advance(Second);
+        QTRY_COMPARE(usedUp.count(), 1);
+        QVERIFY(!parental()->isCountingUsage());
+        QVERIFY(parental()->isTimeExceeded());
+        QCOMPARE(parental()->getRemainingTime(), 0);
+        QVERIFY(!store()->contains(u"usage_start_time"_s));
+
+        clock.advance(24 * 60 * Minute);
+        QCOMPARE(parental()->getRemainingTime(), 60);
+        QVERIFY(!parental()->isTimeExceeded());
+    }
+
+    // A parent's release of the run stops the count and hides nothing until youth mode is
+    // switched on again or the child goes on through the gate.
+    void releasedRunIsNotCounted()
+    {
+        TestEnv env;
+        FakeClock clock(morning());
+        parental()->setYouthModeEnabled(true);
+        parental()->setDailyTimeLimit(1);
+        QVERIFY(parental()->visibleCategories());
+        QSignalSpy usedUp(ParentalControlService::events(), &ParentalControlEvents::allowanceUsedUp);
+        QSignalSpy changed(ParentalControlService::events(), &ParentalControlEvents::restrictionsChanged);
+        parental()->startUsageTimer();
+        parental()->releaseThisRun();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!parental()->isCountingUsage());
+        QVERIFY(!parental()->visibleCategories());
+        clock.advance(5 * Minute);
+        parental()->checkpoint();
+        QCOMPARE(usedUp.count(), 0);
+        QCOMPARE(parental()->getTodayUsage(), 0);
+
+        restartProgram();
+        QVERIFY(parental()->visibleCategories());
+    }
+
+    void allowedCategoriesBadInput_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QStringList>("visible");
+        QTest::addRow("missing: the default list") << QVariant() << QStringList { u"casual"_s, u"puzzle"_s, u"education"_s };
+        QTest::addRow("empty list: nothing") << QVariant(QStringList()) << QStringList();
+        QTest::addRow("unknown codes kept, case folded") << QVariant(QStringList { u"MOBA"_s, u"Casual"_s }) << QStringList { u"moba"_s, u"casual"_s };
+        QTest::addRow("not a list: the default list") << QVariant(u"casual"_s) << QStringList { u"casual"_s, u"puzzle"_s, u"education"_s };
+        QTest::addRow("a number: the default list") << QVariant(7) << QStringList { u"casual"_s, u"puzzle"_s, u"education"_s };
+    }
+
+    void allowedCategoriesBadInput()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, visible);
+        TestEnv env;
+        FakeClock clock(morning());
+        QVERIFY(!parental()->visibleCategories());
+        parental()->setYouthModeEnabled(true);
+        if (stored.typeId() == QMetaType::QStringList) {
+            store()->setStringList(u"allowed_categories"_s, stored.toStringList());
+        } else if (stored.typeId() == QMetaType::QString) {
+            store()->setString(u"allowed_categories"_s, stored.toString());
+        } else if (stored.typeId() == QMetaType::Int) {
+            store()->setInt(u"allowed_categories"_s, stored.toInt());
+        }
+        const std::optional<QSet<QString>> allowed = parental()->visibleCategories();
+        QVERIFY(allowed);
+        QCOMPARE(*allowed, QSet<QString>(visible.cbegin(), visible.cend()));
+    }
+
+    void lockoutMessage() { QCOMPARE(ParentalControlService::lockoutMessage(60), u"尝试次数过多，请在60秒后重试"_s); }
+
+    // Five wrong entries in a row lock the password for 60 s, doubling up to 15 min; a right
+    // entry while locked is refused too; after the wait it is taken and clears the count.
+    void wrongEntriesLockThePassword()
+    {
+        TestEnv env;
+        FakeClock clock(morning());
+        using Attempt = ParentalControlService::PasswordAttempt;
+        parental()->setParentalPassword(u"123456"_s);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(parental()->attemptParentalPassword(u"000000"_s).outcome, Attempt::Wrong);
+        }
+        Attempt fifth = parental()->attemptParentalPassword(u"000000"_s);
+        QCOMPARE(fifth.outcome, Attempt::LockedOut);
+        QCOMPARE(fifth.secondsLeft, 60);
+
+        clock.advance(20 * Second + 500);
+        Attempt refused = parental()->attemptParentalPassword(u"123456"_s);
+        QCOMPARE(refused.outcome, Attempt::LockedOut);
+        QCOMPARE(refused.secondsLeft, 40);
+        QVERIFY(!parental()->verifyParentalPassword(u"123456"_s));
+
+        // Each further wrong entry after a wait doubles the next one, up to 15 minutes.
+        qint64 wait = 60;
+        for (const qint64 next : { 120, 240, 480, 900, 900 }) {
+            clock.advance(wait * Second);
+            QCOMPARE(parental()->passwordLockSecondsLeft(), 0);
+            const Attempt wrong = parental()->attemptParentalPassword(u"654321"_s);
+            QCOMPARE(wrong.outcome, Attempt::LockedOut);
+            QCOMPARE(wrong.secondsLeft, next);
+            wait = next;
+        }
+
+        clock.advance(wait * Second);
+        QVERIFY(parental()->attemptParentalPassword(u"123456"_s).accepted());
+        QVERIFY(!store()->contains(u"parental_password_failures"_s));
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(parental()->attemptParentalPassword(u"000000"_s).outcome, Attempt::Wrong);
+        }
+        QVERIFY(parental()->verifyParentalPassword(u"123456"_s));
+    }
+
+    // The wait survives a restart, and setting the clock back shortens it neither within a run
+    // nor across a restart.
+    void lockoutSurvivesRestartAndClockSetBack()
+    {
+        TestEnv env;
+        FakeClock clock(morning());
+        parental()->setParentalPassword(u"123456"_s);
+        for (int i = 0; i < 5; ++i) {
+            parental()->attemptParentalPassword(u"000000"_s);
+        }
+        QCOMPARE(parental()->passwordLockSecondsLeft(), 60);
+
+        clock.advance(10 * Second);
+        restartProgram();
+        QCOMPARE(parental()->passwordLockSecondsLeft(), 50);
+        QVERIFY(!parental()->verifyParentalPassword(u"123456"_s));
+
+        clock.setWall(clock.wall() - 60 * Minute);
+        QCOMPARE(parental()->passwordLockSecondsLeft(), 50);
+        clock.advance(5 * Second);
+        QCOMPARE(parental()->passwordLockSecondsLeft(), 45);
+
+        // Restarted with the clock still an hour back: the whole wait again, never less.
+        restartProgram();
+        QCOMPARE(parental()->passwordLockSecondsLeft(), 60);
+        clock.advance(60 * Second);
+        QCOMPARE(parental()->passwordLockSecondsLeft(), 0);
+        QVERIFY(parental()->verifyParentalPassword(u"123456"_s));
+    }
+
+    void oddPasswordEntries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addRow("10000 digits") << QString(10000, u'1');
+        QTest::addRow("10000 letters") << QString(10000, u'x');
+        QTest::addRow("not digits") << u"12345a"_s;
+        QTest::addRow("empty") << QString();
+    }
+
+    // Anything typed or handed in is one wrong entry, never a crash or a pass.
+    void oddPasswordEntries()
+    {
+        QFETCH(QString, entry);
+        TestEnv env;
+        FakeClock clock(morning());
+        parental()->setParentalPassword(u"123456"_s);
+        QCOMPARE(parental()->attemptParentalPassword(entry).outcome, ParentalControlService::PasswordAttempt::Wrong);
+        QCOMPARE(store()->getInt(u"parental_password_failures"_s).value(), 1);
     }
 };
 

@@ -265,6 +265,64 @@ private Q_SLOTS:
         QCOMPARE(gate.password(), u"123456"_s);
     }
 
+    // Wrong entries count wherever the password is asked for: at the gate and in the settings'
+    // dialogs alike. The fifth locks every one of them, a right entry included.
+    void wrongEntriesAnywhereLockThePassword()
+    {
+        TestEnv env;
+        FakeClock clock;
+        storeYouthMode(true);
+        YouthModeVerificationController gate;
+        gate.start();
+        for (int i = 0; i < 3; ++i) {
+            gate.setPassword(u"000000"_s);
+            gate.verifyParent();
+        }
+        YouthModeSettingsController page;
+        page.load();
+        page.setYouthModeOn(false);
+        answerPassword(page, u"111111"_s);
+        MessageQueue::instance()->clear();
+        page.setYouthModeOn(false);
+        answerPassword(page, u"111111"_s);
+        QCOMPARE(messages(), QStringList { u"尝试次数过多，请在60秒后重试"_s });
+        QVERIFY(store()->getBool(u"youth_mode_enabled"_s).value());
+
+        clock.advance(15 * Second);
+        MessageQueue::instance()->clear();
+        QSignalSpy sheets(&gate, &YouthModeVerificationController::optionsSheetRequested);
+        gate.setPassword(u"123456"_s);
+        gate.verifyParent();
+        QCOMPARE(sheets.size(), 0);
+        QCOMPARE(gate.password(), QString());
+        QCOMPARE(messages(), QStringList { u"尝试次数过多，请在45秒后重试"_s });
+        QCOMPARE(MessageQueue::instance()->color(), QColor(0xFF6B6B));
+
+        clock.advance(45 * Second);
+        gate.setPassword(u"123456"_s);
+        gate.verifyParent();
+        QCOMPARE(sheets.size(), 1);
+    }
+
+    // Whatever reaches the field, at most six digits remain of it.
+    void passwordFieldTakesOnlySixDigits_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addRow("10000 digits") << QString(10000, u'7') << u"777777"_s;
+        QTest::addRow("letters only") << u"abcdefgh"_s << QString();
+        QTest::addRow("full-width digits") << u"１２３４５６"_s << QString();
+    }
+
+    void passwordFieldTakesOnlySixDigits()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        YouthModeVerificationController gate;
+        gate.setPassword(typed);
+        QCOMPARE(gate.password(), kept);
+    }
+
     void parentalOptionsNeedThePassword()
     {
         TestEnv env;

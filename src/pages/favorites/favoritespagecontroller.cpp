@@ -5,6 +5,7 @@
 #include "gamelistmodel.h"
 #include "gameservice.h"
 #include "messagequeue.h"
+#include "parentalcontrolservice.h"
 #include "velarinapp.h"
 
 #include <QPointer>
@@ -16,6 +17,11 @@ FavoritesPageController::FavoritesPageController(QObject *parent)
     : QObject(parent)
     , m_model(new GameListModel(this))
 {
+    // Youth mode switched or its categories edited while the section is kept: the same
+    // favourites, shown through the new filter.
+    connect(ParentalControlService::events(), &ParentalControlEvents::restrictionsChanged, this, [this] {
+        setGames(m_all);
+    });
 }
 
 QString FavoritesPageController::countText() const
@@ -25,7 +31,9 @@ QString FavoritesPageController::countText() const
 
 void FavoritesPageController::setGames(QList<Game> games)
 {
-    m_games = std::move(games);
+    m_all = std::move(games);
+    // Youth mode hides favourites of categories a child may not see; the stored list keeps them.
+    m_games = GameService::visibleGames(m_all);
     m_model->setGames(m_games);
     Q_EMIT gamesChanged();
 }
@@ -92,7 +100,7 @@ void FavoritesPageController::removeFavorite(qint64 gameId)
     // it gives way to a new one that reads the list as it is now.
     const bool reload = dropRunningLoad();
     Favorites::remove(gameId);
-    QList<Game> remaining = m_games;
+    QList<Game> remaining = m_all;
     remaining.removeIf([gameId](const Game &g) {
         return g.id == gameId;
     });
@@ -121,7 +129,7 @@ void FavoritesPageController::undoRemoval(const Game &game)
     // As for a removal: a load that read the list before the undo would drop the game again.
     const bool reload = dropRunningLoad();
     Favorites::append(game.id);
-    QList<Game> games = m_games;
+    QList<Game> games = m_all;
     games.append(game);
     setGames(std::move(games));
     if (reload) {
@@ -172,7 +180,7 @@ void FavoritesPageController::sortGames(QList<Game> &games, SortOrder order, con
 
 void FavoritesPageController::sortBy(SortOrder order)
 {
-    QList<Game> games = m_games;
+    QList<Game> games = m_all;
     sortGames(games, order, Favorites::ids());
     setGames(std::move(games));
 }

@@ -68,6 +68,8 @@ private:
     // Makes a load under way end without a result; true when there was one.
     bool dropRunningLoad();
 
+    // Every favourite looked up, in the order shown; m_games is what youth mode lets through.
+    QList<Game> m_all;
     QList<Game> m_games;
     GameListModel *m_model = nullptr;
     quint64 m_loadGeneration = 0;

@@ -1,6 +1,8 @@
 #include "gamelistpagecontroller.h"
 
 #include "gamelistmodel.h"
+#include "gameservice.h"
+#include "parentalcontrolservice.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,16 +10,24 @@ GameListPageController::GameListPageController(QObject *parent)
     : QObject(parent)
     , m_model(new GameListModel(this))
 {
+    // The list was handed over when the page opened; youth mode may change while it is shown.
+    connect(ParentalControlService::events(), &ParentalControlEvents::restrictionsChanged, this, &GameListPageController::showVisible);
 }
 
 QVariantList GameListPageController::gamesVariant() const
 {
-    return toVariantList(m_model->games());
+    return toVariantList(m_all);
 }
 
 void GameListPageController::setGames(const QVariantList &games)
 {
-    m_model->setGames(fromVariantList(games));
+    m_all = fromVariantList(games);
+    showVisible();
+}
+
+void GameListPageController::showVisible()
+{
+    m_model->setGames(GameService::visibleGames(m_all));
     Q_EMIT gamesChanged();
 }
 

@@ -37,5 +37,9 @@ Q_SIGNALS:
     void gamesChanged();
 
 private:
+    void showVisible();
+
+    // The games handed over; the model shows those youth mode lets through.
+    QList<Game> m_all;
     GameListModel *m_model = nullptr;
 };

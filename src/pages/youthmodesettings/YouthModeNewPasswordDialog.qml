@@ -5,22 +5,23 @@ import QtQuick.Layouts
 import Lumora
 
 // "设置新密码": two six-digit fields. "确定" closes only when the controller accepts them.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "youthModeNewPasswordDialog"
 
     required property YouthModeSettingsController controller
 
-    modal: true
-    // The window is dark whatever the theme; so is the shade behind a dialog.
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.6)
-    }
-    Material.background: "#1E2746"
     title: "设置新密码"
-    anchors.centerIn: Overlay.overlay
     width: Math.min(440, parent ? parent.width - 48 : 440)
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The window is dark whatever the theme; so is every dialog over it.
+    dark: true
+    rejectText: "取消"
+    acceptText: "确定"
+    acceptCloses: false
+    onAcceptClicked: {
+        if (dialog.controller.acceptNewPassword(first.field.text, second.field.text))
+            dialog.close();
+    }
 
     function ask() {
         first.field.text = "";
@@ -30,7 +31,7 @@ Dialog {
     }
 
     ColumnLayout {
-        width: dialog.availableWidth
+        Layout.fillWidth: true
         spacing: 14
         YouthModePasswordField {
             id: first
@@ -45,23 +46,6 @@ Dialog {
             label: "确认新密码"
             hint: "请再次输入新密码"
             eyeVisible: false
-        }
-    }
-
-    footer: DialogButtonBox {
-        Button {
-            text: "取消"
-            flat: true
-            onClicked: dialog.close()
-        }
-        Button {
-            text: "确定"
-            flat: true
-            Material.foreground: "#6C5CE7"
-            onClicked: {
-                if (dialog.controller.acceptNewPassword(first.field.text, second.field.text))
-                    dialog.close();
-            }
         }
     }
 

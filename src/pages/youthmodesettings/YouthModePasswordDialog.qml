@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Layouts
 import Lumora
 
 // Asks for the parental password: "确定" answers with what was typed (whatever its length),
 // every other way of closing answers nothing.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "youthModePasswordDialog"
 
@@ -14,15 +15,11 @@ Dialog {
 
     property bool answeredNow: false
 
-    modal: true
-    // The window is dark whatever the theme; so is the shade behind a dialog.
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.6)
-    }
-    Material.background: "#1E2746"
-    anchors.centerIn: Overlay.overlay
     width: Math.min(420, parent ? parent.width - 48 : 420)
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The window is dark whatever the theme; so is every dialog over it.
+    dark: true
+    rejectText: "取消"
+    acceptText: "确定"
 
     function ask(title) {
         dialog.title = title;
@@ -34,23 +31,9 @@ Dialog {
 
     YouthModePasswordField {
         id: passwordInput
-        width: dialog.availableWidth
+        Layout.fillWidth: true
         eyeVisible: false
         field.onAccepted: dialog.accept()
-    }
-
-    footer: DialogButtonBox {
-        Button {
-            text: "取消"
-            flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-        }
-        Button {
-            text: "确定"
-            flat: true
-            Material.foreground: "#6C5CE7"
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-        }
     }
 
     onAccepted: {

@@ -201,8 +201,7 @@ QCoro::Task<> YouthModeSettingsController::disableYouthMode()
     if (!self || !answer) {
         co_return;
     }
-    if (!parental->verifyParentalPassword(*answer)) {
-        MessageQueue::instance()->failure(u"密码错误"_s);
+    if (!checkParentPassword(*answer, u"密码错误"_s)) {
         co_return;
     }
     m_youthModeOn = false;
@@ -298,8 +297,7 @@ QCoro::Task<> YouthModeSettingsController::changePasswordSteps()
     if (!self || !current) {
         co_return;
     }
-    if (!parental->verifyParentalPassword(*current)) {
-        MessageQueue::instance()->failure(u"当前密码错误"_s);
+    if (!checkParentPassword(*current, u"当前密码错误"_s)) {
         co_return;
     }
     const std::optional<QString> next = co_await askNewPassword();
@@ -346,11 +344,23 @@ QCoro::Task<bool> YouthModeSettingsController::confirmParent()
     if (!self || !answer) {
         co_return false;
     }
-    if (!ParentalControlService::instance()->verifyParentalPassword(*answer)) {
-        MessageQueue::instance()->failure(u"密码错误"_s);
-        co_return false;
+    co_return checkParentPassword(*answer, u"密码错误"_s);
+}
+
+bool YouthModeSettingsController::checkParentPassword(const QString &answer, const QString &wrongText)
+{
+    const ParentalControlService::PasswordAttempt attempt = ParentalControlService::instance()->attemptParentalPassword(answer);
+    switch (attempt.outcome) {
+    case ParentalControlService::PasswordAttempt::Accepted:
+        return true;
+    case ParentalControlService::PasswordAttempt::LockedOut:
+        MessageQueue::instance()->failure(ParentalControlService::lockoutMessage(attempt.secondsLeft));
+        return false;
+    case ParentalControlService::PasswordAttempt::Wrong:
+        break;
     }
-    co_return true;
+    MessageQueue::instance()->failure(wrongText);
+    return false;
 }
 
 QCoro::Task<std::optional<QString>> YouthModeSettingsController::askPassword(const QString &title)

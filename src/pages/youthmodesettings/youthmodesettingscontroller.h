@@ -105,6 +105,9 @@ private:
     QCoro::Task<std::optional<QString>> askPassword(const QString &title);
     QCoro::Task<std::optional<QString>> askNewPassword();
     // The parental password check for changes; false when the change is abandoned.
+    // One entry of the parental password: true when accepted; otherwise the message says
+    // wrongText, or how long entries are refused after too many wrong ones.
+    bool checkParentPassword(const QString &answer, const QString &wrongText);
     QCoro::Task<bool> confirmParent();
     void savePasswordAndSettings();
     void storeSettings();

@@ -11,7 +11,11 @@ Item {
     id: page
     objectName: "youthModeVerificationPage"
 
+    // Opened above a running session whose allowance ran out, rather than at the start.
+    property bool aboveRun: false
+
     property YouthModeVerificationController controller: YouthModeVerificationController {
+        aboveRun: page.aboveRun
         onOptionsSheetRequested: optionsSheet.open()
         onTurnOffDialogRequested: turnOffDialog.open()
     }

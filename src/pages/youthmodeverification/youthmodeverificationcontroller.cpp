@@ -15,6 +15,16 @@ YouthModeVerificationController::YouthModeVerificationController(QObject *parent
 {
     m_countdown.setInterval(1s);
     connect(&m_countdown, &QTimer::timeout, this, &YouthModeVerificationController::tick);
+    m_recheck.setInterval(1min);
+    connect(&m_recheck, &QTimer::timeout, this, &YouthModeVerificationController::checkTimeStatus);
+}
+
+void YouthModeVerificationController::setAboveRun(bool aboveRun)
+{
+    if (aboveRun != m_aboveRun) {
+        m_aboveRun = aboveRun;
+        Q_EMIT aboveRunChanged();
+    }
 }
 
 QString YouthModeVerificationController::remainingText() const
@@ -56,8 +66,11 @@ void YouthModeVerificationController::checkTimeStatus()
     m_timeExceeded = parental->isTimeExceeded();
     m_remainingSeconds = parental->getRemainingTime();
     m_countdown.stop();
+    m_recheck.stop();
     if (!m_timeExceeded && m_remainingSeconds > 0) {
         m_countdown.start();
+    } else if (!m_left) {
+        m_recheck.start();
     }
     Q_EMIT timeStatusChanged();
 }
@@ -69,6 +82,9 @@ void YouthModeVerificationController::tick()
     m_timeExceeded = parental->isTimeExceeded();
     if (m_timeExceeded || m_remainingSeconds < 1) {
         m_countdown.stop();
+        if (!m_left) {
+            m_recheck.start();
+        }
     }
     Q_EMIT timeStatusChanged();
 }
@@ -104,18 +120,26 @@ void YouthModeVerificationController::verifyParent()
         MessageQueue::instance()->failure(u"请输入家长密码"_s);
         return;
     }
-    if (ParentalControlService::instance()->verifyParentalPassword(m_password)) {
+    const ParentalControlService::PasswordAttempt attempt = ParentalControlService::instance()->attemptParentalPassword(m_password);
+    switch (attempt.outcome) {
+    case ParentalControlService::PasswordAttempt::Accepted:
         m_parentVerified = true;
         Q_EMIT optionsSheetRequested();
         return;
+    case ParentalControlService::PasswordAttempt::LockedOut:
+        MessageQueue::instance()->failure(ParentalControlService::lockoutMessage(attempt.secondsLeft));
+        break;
+    case ParentalControlService::PasswordAttempt::Wrong:
+        MessageQueue::instance()->failure(u"密码错误，请重试"_s);
+        break;
     }
-    MessageQueue::instance()->failure(u"密码错误，请重试"_s);
     setPassword({});
 }
 
 void YouthModeVerificationController::allowWithoutRestrictions()
 {
-    if (m_parentVerified) {
+    if (m_parentVerified && !m_left) {
+        ParentalControlService::instance()->releaseThisRun();
         leaveToMainPage(false);
     }
 }
@@ -144,6 +168,12 @@ void YouthModeVerificationController::leaveToMainPage(bool youthMode)
     }
     m_left = true;
     m_countdown.stop();
+    m_recheck.stop();
+    if (m_aboveRun) {
+        // The program below goes on as it was left.
+        Navigation::instance()->closeYouthGate();
+        return;
+    }
     Navigation::instance()->replace(u"MainPage"_s, { { u"isYouthMode"_s, youthMode } });
 }
 

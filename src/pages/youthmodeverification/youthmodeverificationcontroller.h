@@ -9,6 +9,10 @@
 // The gate that every start passes through while youth mode is on: today's remaining time
 // with its one-second countdown, the child's way on in youth mode, and the parent's password
 // that opens the parental options.
+//
+// The same gate closes a session whose allowance runs out: it is then opened above the
+// running program (aboveRun) and, instead of replacing itself with a new main frame, it
+// closes to uncover the program as it was.
 class YouthModeVerificationController : public QObject
 {
     Q_OBJECT
@@ -19,6 +23,7 @@ class YouthModeVerificationController : public QObject
     Q_PROPERTY(bool countdownRunning READ countdownRunning NOTIFY timeStatusChanged)
     Q_PROPERTY(bool passwordShown READ passwordShown WRITE setPasswordShown NOTIFY passwordShownChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
+    Q_PROPERTY(bool aboveRun READ aboveRun WRITE setAboveRun NOTIFY aboveRunChanged)
 
 public:
     explicit YouthModeVerificationController(QObject *parent = nullptr);
@@ -32,6 +37,8 @@ public:
     [[nodiscard]] QString password() const { return m_password; }
     // Keeps digits only, at most six of them.
     void setPassword(const QString &password);
+    [[nodiscard]] bool aboveRun() const { return m_aboveRun; }
+    void setAboveRun(bool aboveRun);
 
     // Called by the page when it opens: the first check of the time status.
     Q_INVOKABLE void start();
@@ -53,6 +60,7 @@ Q_SIGNALS:
     void timeStatusChanged();
     void passwordShownChanged();
     void passwordChanged();
+    void aboveRunChanged();
     void optionsSheetRequested();
     void turnOffDialogRequested();
 
@@ -62,6 +70,10 @@ private:
     QCoro::Task<> showSettingsThenRecheck();
 
     QTimer m_countdown;
+    // While the day's time is used up: a look now and then, so that a new day lets the child
+    // on without a restart.
+    QTimer m_recheck;
+    bool m_aboveRun = false;
     qint64 m_remainingSeconds = 0;
     bool m_timeExceeded = false;
     bool m_passwordShown = false;
