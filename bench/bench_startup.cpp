@@ -1,7 +1,19 @@
 // Process start to the splash screen's first frame, and peak memory, next to the same figures
 // for an empty Qt Quick window built the same way (Material style, same engine set-up): the
-// toolkit's floor. Run under a display, e.g. xvfb-run -a bench/bench_startup [runs].
+// toolkit's floor. Then process start to the first home frame that shows games, with the
+// catalogue kept from an earlier run and the service answering the list only after 2 s, next
+// to the same start without the kept catalogue. Run under a display, e.g.
+// xvfb-run -a bench/bench_startup [runs].
+#include "localservice.h"
 #include "startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <httplib.h>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +23,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -27,12 +40,30 @@ long peakKiB()
     return usage.ru_maxrss;
 }
 
+// A visible item of that name under root (items a Loader or a view made included).
+QQuickItem *visibleItem(QQuickItem *root, const QString &name)
+{
+    if (!root || !root->isVisible()) {
+        return nullptr;
+    }
+    if (root->objectName() == name) {
+        return root;
+    }
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = visibleItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 int runChild(const QString &mode, int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
     QQuickWindow *window = nullptr;
-    if (mode == u"app"_s) {
+    if (mode == u"app"_s || mode == u"home"_s) {
         Startup::configureApplication();
         Startup::openSharedState();
         window = Startup::loadMainWindow(engine);
@@ -45,19 +76,27 @@ int runChild(const QString &mode, int argc, char **argv)
         return 1;
     }
     // A start screen that failed to load would make a fast, empty and meaningless first frame.
-    if (mode == u"app"_s) {
+    if (mode != u"empty"_s) {
         auto *stack = window->findChild<QQuickItem *>(u"navigationStack"_s);
         if (!stack || !stack->property("currentItem").value<QQuickItem *>()) {
             std::fprintf(stderr, "the start screen did not load\n");
             return 1;
         }
     }
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] {
+    // "home": the first frame in which the home section's newest row holds games.
+    const bool home = mode == u"home"_s;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [window, home] {
+        if (home) {
+            QQuickItem *row = visibleItem(window->contentItem(), u"newestRow"_s);
+            if (!row || row->property("count").toInt() == 0) {
+                return;
+            }
+        }
         std::printf("FIRST_FRAME %ld\n", peakKiB());
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });
-    if (mode == u"app"_s) {
+    if (mode != u"empty"_s) {
         Startup::showMainWindow(window);
     } else {
         window->show();
@@ -71,17 +110,20 @@ struct Sample
     long kib;
 };
 
-Sample measure(const QString &self, const QString &mode, const QString &stateDir)
+Sample measure(const QString &self, const QString &mode, const QString &stateDir, const QString &apiBase = {})
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"LUMORA_STATE_DIR"_s, stateDir);
+    if (!apiBase.isEmpty()) {
+        env.insert(u"LUMORA_API_BASE"_s, apiBase);
+    }
     child.setProcessEnvironment(env);
     QElapsedTimer timer;
     timer.start();
     child.start(self, { u"--child"_s, mode });
     QByteArray out;
-    while (!out.contains('\n') && child.waitForReadyRead(30000)) {
+    while (!out.contains("FIRST_FRAME") && child.waitForReadyRead(30000)) {
         out += child.readAllStandardOutput();
     }
     const double ms = timer.nsecsElapsed() / 1e6;
@@ -125,5 +167,62 @@ int main(int argc, char *argv[])
     std::printf("start-up to first frame (median of %d): program %.0f ms, empty window %.0f ms, ratio %.2f (target <= 1.30)\n", runs, aMs, fMs, aMs / fMs);
     std::printf(
         "peak memory at first frame (median of %d): program %.1f MiB, empty window %.1f MiB, ratio %.2f (target <= 1.30)\n", runs, aMiB, fMiB, aMiB / fMiB);
+
+    // The catalogue of the local service, answered 2 s late by a front that knows only the list.
+    LocalService service(LocalService::Options {});
+    if (service.start() < 0) {
+        std::fprintf(stderr, "the local service did not start\n");
+        return 1;
+    }
+    httplib::Client client("127.0.0.1", service.port());
+    const auto listed = client.Get("/api/v1/games");
+    if (!listed || listed->status != 200) {
+        std::fprintf(stderr, "the local service gave no catalogue\n");
+        return 1;
+    }
+    const std::string catalogue = listed->body;
+    httplib::Server slow;
+    slow.Get("/api/v1/games", [&catalogue](const httplib::Request &, httplib::Response &res) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        res.set_content(catalogue, "application/json");
+    });
+    const int slowPort = slow.bind_to_any_port("127.0.0.1");
+    std::thread slowThread([&slow] {
+        slow.listen_after_bind();
+    });
+    const auto stopSlow = qScopeGuard([&slow, &slowThread] {
+        slow.stop();
+        slowThread.join();
+    });
+    const QString slowBase = u"http://127.0.0.1:%1/api/v1"_s.arg(slowPort);
+    // The kept catalogue as the program writes it: the records of the list.
+    const QJsonArray games = QJsonDocument::fromJson(QByteArray::fromStdString(catalogue)).object().value(u"data"_s).toArray();
+    const QByteArray kept
+        = QJsonDocument(QJsonObject { { u"version"_s, 1 }, { u"savedAt"_s, u"2026-01-01T00:00:00Z"_s }, { u"games"_s, games } }).toJson(QJsonDocument::Compact);
+
+    std::vector<double> cachedMs, uncachedMs;
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir withCache;
+        QTemporaryDir withoutCache;
+        QFile file(QDir(withCache.path()).filePath(u"catalogue-cache.json"_s));
+        if (!file.open(QIODevice::WriteOnly) || file.write(kept) != kept.size()) {
+            std::fprintf(stderr, "cannot write the kept catalogue\n");
+            return 1;
+        }
+        file.close();
+        const Sample c = measure(self, u"home"_s, withCache.path(), slowBase);
+        const Sample u = measure(self, u"home"_s, withoutCache.path(), slowBase);
+        if (c.kib < 0 || u.kib < 0) {
+            std::fprintf(stderr, "a run drew no home frame with games\n");
+            return 1;
+        }
+        cachedMs.push_back(c.ms);
+        uncachedMs.push_back(u.ms);
+    }
+    service.stop();
+    const double cMs = median(cachedMs), uMs = median(uncachedMs);
+    std::printf("start-up to the first home frame with games, service answering after 2 s (median of %d): with the kept catalogue %.0f ms, "
+                "without it %.0f ms, %.0f ms sooner\n",
+        runs, cMs, uMs, uMs - cMs);
     return 0;
 }

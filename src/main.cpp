@@ -19,5 +19,5 @@ int main(int argc, char *argv[])
         return 1;
     }
     Startup::showMainWindow(window);
-    return QGuiApplication::exec();
+    return Startup::exec();
 }

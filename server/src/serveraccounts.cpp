@@ -559,6 +559,70 @@ void submitFeedback(ServerContext &ctx, const httplib::Request &req, httplib::Re
     sendJson(res, 200, answer);
 }
 
+// Characters as the client's fields count them: code points of the UTF-8 text.
+std::size_t characterCount(const std::string &text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// PATCH "/users/me": the nickname and the bio the personal info page edits, checked as that
+// page checks them (trimmed; a nickname of 1 to 20 characters, a bio of at most 100, which
+// may be empty to clear it). Answers the updated account.
+void updateProfile(ServerContext &ctx, const httplib::Request &req, httplib::Response &res)
+{
+    auto lock = ctx.db.lock();
+    const auto userId = requireSession(ctx, req, res);
+    if (!userId) {
+        return;
+    }
+    const auto body = readJsonObject(req, res);
+    if (!body) {
+        return;
+    }
+    const Value &nicknameValue = (*body)["nickname"];
+    const Value &bioValue = (*body)["bio"];
+    if (nicknameValue.isNull() && bioValue.isNull()) {
+        sendError(res, 400, "没有要修改的资料", "没有要修改的资料", "BAD_REQUEST");
+        return;
+    }
+    std::optional<std::string> nickname;
+    std::optional<std::string> bio;
+    if (!nicknameValue.isNull()) {
+        if (!nicknameValue.isString()) {
+            sendError(res, 400, "参数类型错误", "参数 nickname 必须是文本", "BAD_REQUEST");
+            return;
+        }
+        nickname = trimmed(nicknameValue.toString());
+        if (nickname->empty() || characterCount(*nickname) > 20) {
+            sendError(res, 400, "昵称需为1到20个字符", "昵称需为1到20个字符", "INVALID_NICKNAME");
+            return;
+        }
+    }
+    if (!bioValue.isNull()) {
+        if (!bioValue.isString()) {
+            sendError(res, 400, "参数类型错误", "参数 bio 必须是文本", "BAD_REQUEST");
+            return;
+        }
+        bio = trimmed(bioValue.toString());
+        if (characterCount(*bio) > 100) {
+            sendError(res, 400, "个人简介不能超过100个字符", "个人简介不能超过100个字符", "INVALID_BIO");
+            return;
+        }
+    }
+    if (nickname) {
+        ctx.db.prepare("UPDATE users SET nickname = ?, updated_at = ? WHERE id = ?").bind(1, *nickname).bind(2, ctx.nowMs()).bind(3, *userId).run();
+    }
+    if (bio) {
+        ctx.db.prepare("UPDATE users SET bio = ?, updated_at = ? WHERE id = ?").bind(1, *bio).bind(2, ctx.nowMs()).bind(3, *userId).run();
+    }
+    const Value user = serverauth::userJson(ctx, *userId);
+    Value answer;
+    answer.set("success", true).set("message", "资料已更新").set("user", user).set("data", user);
+    sendJson(res, 200, answer);
+}
+
 } // namespace
 
 void registerAccountRoutes(httplib::Server &server, ServerContext &ctx)
@@ -581,6 +645,9 @@ void registerAccountRoutes(httplib::Server &server, ServerContext &ctx)
         Value answer;
         answer.set("success", true).set("user", user).set("data", user);
         sendJson(res, 200, answer);
+    });
+    server.Patch("/api/v1/users/me", [&ctx](Req req, Res res) {
+        updateProfile(ctx, req, res);
     });
     server.Post("/api/v1/users/me/recover", [&ctx](Req req, Res res) {
         recoverAccount(ctx, req, res);

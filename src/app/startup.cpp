@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "diagnostics.h"
 #include "preferencestore.h"
 #include "thememanager.h"
 
@@ -51,6 +52,15 @@ QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QVariantMap &i
         return nullptr;
     }
     return qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+}
+
+int exec()
+{
+    const int code = QGuiApplication::exec();
+    if (!PreferenceStore::instance()->waitForCredentialWrites(std::chrono::seconds(5))) {
+        qCWarning(lcApp) << "credential store did not confirm the last sign-in change before exit";
+    }
+    return code;
 }
 
 void showMainWindow(QQuickWindow *window)

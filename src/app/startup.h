@@ -21,6 +21,11 @@ void openSharedState();
 // first screen. Returns nullptr when the window could not be created.
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QVariantMap &initialProperties = {});
 
+// Runs the event loop until the window is closed, then waits (a few seconds at most) for the
+// writes that are still on their way to the credential store: a sign-out just before closing
+// must not leave the old token behind. Returns the exit code.
+int exec();
+
 // Size 1600 x 1000, centred on the display under the pointer, minimum 1200 x 800, then
 // shown, raised and given the keyboard focus.
 void showMainWindow(QQuickWindow *window);

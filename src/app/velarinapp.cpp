@@ -44,6 +44,9 @@ GameService *VelarinApp::gameService()
 {
     if (!m_gameService) {
         m_gameService = new GameService(this);
+        // The last good catalogue is shown at once; the main frame's load replaces it.
+        m_gameService->loadCachedGames();
+        m_gameService->watchReachability();
     }
     return m_gameService;
 }

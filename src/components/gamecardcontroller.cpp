@@ -4,7 +4,6 @@
 #include "navigation.h"
 
 #include <QPointer>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -29,10 +28,15 @@ void GameCardController::setGame(const Game &game)
 
 GameCardController::ActionState GameCardController::actionStateFor(const Game &game)
 {
-    if (game.isOnlineGame) {
+    switch (game.action()) {
+    case Game::Action::Play:
         return Play;
+    case Game::Action::Download:
+        return Download;
+    case Game::Action::Unsupported:
+        break;
     }
-    return game.hasPlatformDownloadUrl() ? Download : Unsupported;
+    return Unsupported;
 }
 
 QString GameCardController::actionLabel() const
@@ -74,26 +78,6 @@ QColor GameCardController::actionColor() const
     return QColor(0x6C5CE7);
 }
 
-QString GameCardController::formatRating(double rating)
-{
-    if (!std::isfinite(rating)) {
-        return std::isnan(rating) ? u"0.0"_s : (rating > 0 ? u"5.0"_s : u"0.0"_s);
-    }
-    QString text = QString::number(rating, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(u'.') && !text.contains(u'e')) {
-        text += u".0"_s;
-    }
-    return text;
-}
-
-double GameCardController::starFraction(double rating)
-{
-    if (std::isnan(rating)) {
-        return 0.0;
-    }
-    return std::clamp(rating, 0.0, 5.0) / 5.0;
-}
-
 void GameCardController::openDetail()
 {
     Navigation::instance()->push(u"GameDetailPage"_s, { { u"game"_s, QVariant::fromValue(m_game) }, { u"gameId"_s, m_game.id } });
@@ -118,20 +102,21 @@ QCoro::Task<> GameCardController::runAction()
     if (game.isOnlineGame) {
         m_actions->playOnline(game);
     } else {
-        Q_EMIT downloadDialogRequested();
+        m_pressedGame = game;
+        Q_EMIT downloadDialogRequested(game.name, game.size);
     }
 }
 
-void GameCardController::showNotSupported()
+void GameCardController::showNotSupported(const Game &game)
 {
     QPointer<GameCardController> self(this);
     MessageQueue::Message message;
-    message.text = m_game.name + u" 暂不支持当前平台"_s;
+    message.text = game.name + u" 暂不支持当前平台"_s;
     message.color = MessageQueue::colorFor(MessageQueue::Warning);
     message.actionText = u"了解"_s;
-    message.action = [self] {
+    message.action = [self, name = game.name, platforms = game.supportedPlatforms()] {
         if (self) {
-            Q_EMIT self->platformDialogRequested();
+            Q_EMIT self->platformDialogRequested(name, platforms);
         }
     };
     MessageQueue::instance()->post(std::move(message));
@@ -144,11 +129,14 @@ void GameCardController::startDownload()
 
 QCoro::Task<> GameCardController::runDownload()
 {
-    const QString url = m_game.platformDownloadUrlText();
+    // The dialog was opened for the game pressed then; a card the grid reused meanwhile shows
+    // another one, which the user never agreed to download.
+    const Game game = m_pressedGame.value_or(m_game);
+    const QString url = game.platformDownloadUrlText();
     if (url.isEmpty()) {
-        showNotSupported();
+        showNotSupported(game);
     } else {
-        m_actions->handOver(m_game, url);
+        m_actions->handOver(game, url);
     }
     co_return;
 }

@@ -44,17 +44,12 @@ public:
     [[nodiscard]] QString actionLabel() const;
     [[nodiscard]] QString actionIcon() const;
     [[nodiscard]] QColor actionColor() const;
-    [[nodiscard]] QString ratingText() const { return formatRating(m_game.rating); }
-    [[nodiscard]] double starFill() const { return starFraction(m_game.rating); }
+    [[nodiscard]] QString ratingText() const { return m_game.ratingText(); }
+    [[nodiscard]] double starFill() const { return Game::starFraction(m_game.rating); }
     [[nodiscard]] QString categoryLabel() const { return m_game.cardLabel(); }
     [[nodiscard]] bool busy() const { return m_actions->busy(); }
 
     [[nodiscard]] static ActionState actionStateFor(const Game &game);
-    // The rating in its shortest decimal form with at least one decimal: 4 gives "4.0".
-    Q_INVOKABLE [[nodiscard]] static QString formatRating(double rating);
-    // How much of the five stars is filled: the rating out of 5, a rating outside 0..5 (or
-    // not a number) drawn as 0 or 5 stars.
-    Q_INVOKABLE [[nodiscard]] static double starFraction(double rating);
 
     // The tap on the card.
     Q_INVOKABLE void openDetail();
@@ -80,12 +75,16 @@ Q_SIGNALS:
     void verificationDialogRequested(const QString &message);
     void loginDialogRequested();
     void accessLimitDialogRequested(const QString &message, bool offerVerification);
-    void downloadDialogRequested();
-    void platformDialogRequested();
+    // The game the press was made for: the dialog shows it and "开始下载" downloads it, even
+    // when the grid has since given this card another game.
+    void downloadDialogRequested(const QString &gameName, const QString &gameSize);
+    void platformDialogRequested(const QString &gameName, const QStringList &platforms);
 
 private:
-    void showNotSupported();
+    void showNotSupported(const Game &game);
 
     Game m_game;
+    // Captured when the action button is pressed and used to the end of that action.
+    std::optional<Game> m_pressedGame;
     GameActions *m_actions = nullptr;
 };

@@ -6,6 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -80,6 +84,38 @@ bool readNumber(const QJsonValue &value, double &out)
     return true;
 }
 
+// ISO 8601's basic format ("20240307", "20240307T101500Z", "20240307T1015+0800"), which Qt's
+// ISO reader does not accept although services send it. Invalid when the text is no such date.
+QDateTime parseCompactIsoDate(const QString &text)
+{
+    static const QRegularExpression pattern(uR"(^(\d{4})(\d{2})(\d{2})(?:T(\d{2})(\d{2})(?:(\d{2})(?:[.,](\d{1,9}))?)?)?(Z|[+-]\d{2}(?::?\d{2})?)?$)"_s);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) {
+        return {};
+    }
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const int ms = match.captured(7).isEmpty() ? 0 : match.captured(7).left(3).leftJustified(3, u'0').toInt();
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(), ms);
+    if (!date.isValid() || !time.isValid()) {
+        return {};
+    }
+    const QString zone = match.captured(8);
+    if (zone.isEmpty()) {
+        return QDateTime(date, time);
+    }
+    if (zone == u"Z"_s) {
+        return QDateTime(date, time, Qt::UTC);
+    }
+    const QString digits = QString(zone).remove(u':');
+    const int hours = digits.mid(1, 2).toInt();
+    const int minutes = digits.size() > 3 ? digits.mid(3, 2).toInt() : 0;
+    if (hours > 23 || minutes > 59) {
+        return {};
+    }
+    const int offset = (hours * 3600 + minutes * 60) * (zone.startsWith(u'-') ? -1 : 1);
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+}
+
 bool readDate(const QJsonValue &value, QDateTime &out, const QDateTime &now)
 {
     if (isAbsent(value)) {
@@ -89,7 +125,11 @@ bool readDate(const QJsonValue &value, QDateTime &out, const QDateTime &now)
     if (!value.isString()) {
         return false;
     }
-    out = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    const QString text = value.toString();
+    out = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!out.isValid()) {
+        out = parseCompactIsoDate(text);
+    }
     return out.isValid();
 }
 
@@ -224,6 +264,50 @@ std::optional<QList<Game>> Game::listFromJson(const QJsonArray &array)
         games.append(std::move(*game));
     }
     return games;
+}
+
+QList<Game> Game::readableFromJson(const QJsonArray &array, QList<qsizetype> *skipped)
+{
+    QList<Game> games;
+    games.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonValue element = array.at(i);
+        std::optional<Game> game = element.isObject() ? fromJson(element.toObject()) : std::nullopt;
+        if (game) {
+            games.append(std::move(*game));
+        } else if (skipped) {
+            skipped->append(i);
+        }
+    }
+    return games;
+}
+
+Game::Action Game::action() const
+{
+    if (isOnlineGame) {
+        return Action::Play;
+    }
+    return hasPlatformDownloadUrl() ? Action::Download : Action::Unsupported;
+}
+
+QString Game::formatRating(double rating)
+{
+    if (!std::isfinite(rating)) {
+        return std::isnan(rating) ? u"0.0"_s : (rating > 0 ? u"5.0"_s : u"0.0"_s);
+    }
+    QString text = QString::number(rating, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.') && !text.contains(u'e')) {
+        text += u".0"_s;
+    }
+    return text;
+}
+
+double Game::starFraction(double rating)
+{
+    if (std::isnan(rating)) {
+        return 0.0;
+    }
+    return std::clamp(rating, 0.0, 5.0) / 5.0;
 }
 
 namespace

@@ -52,6 +52,7 @@ struct Game
     Q_PROPERTY(QStringList supportedPlatforms READ supportedPlatforms)
     Q_PROPERTY(QString cardLabel READ cardLabel)
     Q_PROPERTY(QString detailLabel READ detailLabel)
+    Q_PROPERTY(QString ratingText READ ratingText)
 
 public:
     qint64 id = 0;
@@ -84,6 +85,24 @@ public:
     [[nodiscard]] static std::optional<Game> fromJson(const QJsonObject &json);
     // Every element read with fromJson; none when one element is not a readable object.
     [[nodiscard]] static std::optional<QList<Game>> listFromJson(const QJsonArray &array);
+    // The readable elements, in order; the indexes of the others go to skipped. One bad record
+    // from the service must not cost the user the rest of the catalogue.
+    [[nodiscard]] static QList<Game> readableFromJson(const QJsonArray &array, QList<qsizetype> *skipped = nullptr);
+
+    // What a game's action button offers: a browser game is played, a game with a Windows
+    // installer downloaded, any other is not supported here. Card and detail page alike.
+    enum class Action {
+        Play,
+        Download,
+        Unsupported,
+    };
+    [[nodiscard]] Action action() const;
+    // A rating in its shortest decimal form with at least one decimal: 4 gives "4.0".
+    [[nodiscard]] static QString formatRating(double rating);
+    [[nodiscard]] QString ratingText() const { return formatRating(rating); }
+    // How much of the five stars is filled: the rating out of 5, a rating outside 0..5 (or
+    // not a number) drawn as 0 or 5 stars.
+    [[nodiscard]] static double starFraction(double rating);
 
     // The 23 camelCase keys. A QJsonObject keeps its keys sorted; toJsonText() writes them in
     // field order.

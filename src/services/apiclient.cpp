@@ -136,6 +136,11 @@ QCoro::Task<ApiResponse> ApiClient::post(QString path, QJsonObject body, AuthMod
     return send(Request { "POST", std::move(path), auth, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, {} });
 }
 
+QCoro::Task<ApiResponse> ApiClient::patch(QString path, QJsonObject body, AuthMode auth)
+{
+    return send(Request { "PATCH", std::move(path), auth, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, {} });
+}
+
 QCoro::Task<ApiResponse> ApiClient::postEmpty(QString path, AuthMode auth)
 {
     return send(Request { "POST", std::move(path), auth, {}, "application/json", {}, {} });

@@ -69,6 +69,8 @@ public:
     QCoro::Task<ApiResponse> get(QString path, AuthMode auth = AuthMode::IfSignedIn, std::chrono::milliseconds totalTimeout = {});
     // POST with a JSON object of texts.
     QCoro::Task<ApiResponse> post(QString path, QJsonObject body, AuthMode auth = AuthMode::IfSignedIn);
+    // PATCH with a JSON object (the account's own fields).
+    QCoro::Task<ApiResponse> patch(QString path, QJsonObject body, AuthMode auth = AuthMode::Required);
     // POST with an empty body ("no body" endpoints).
     QCoro::Task<ApiResponse> postEmpty(QString path, AuthMode auth = AuthMode::Required);
     // POST with an empty body and a bearer token the caller holds instead of the stored one:

@@ -93,8 +93,136 @@ QCoro::Task<std::optional<User>> AuthService::fetchCurrentUser()
     if (ApiClient::storedToken() != token) {
         co_return std::nullopt;
     }
-    PreferenceStore::instance()->setString(UserDataKey, QString::fromUtf8(compact(current.record)));
+    // Edits the service could not take are kept on this device; the fetched record does not
+    // undo them.
+    QJsonObject record = current.record;
+    applyLocalProfile(record);
+    if (record != current.record) {
+        current.user = User::fromJson(record);
+    }
+    PreferenceStore::instance()->setString(UserDataKey, QString::fromUtf8(compact(record)));
     co_return current.user;
+}
+
+QCoro::Task<QVariantMap> AuthService::updateProfile(QJsonObject changes)
+{
+    const std::optional<QString> token = ApiClient::storedToken();
+    if (!token) {
+        co_return AuthAnswers::failure(u"用户未登录"_s);
+    }
+    const ApiResponse response = co_await ApiClient::instance()->patch(u"/users/me"_s, changes, AuthMode::Required);
+    // The answer may arrive after a sign-out or a sign-in as someone else.
+    if (ApiClient::storedToken() != token) {
+        co_return AuthAnswers::failure(u"用户未登录"_s);
+    }
+    co_return keepProfileEdit(response, changes);
+}
+
+QVariantMap AuthService::keepProfileEdit(const ApiResponse &response, const QJsonObject &changes)
+{
+    PreferenceStore *store = PreferenceStore::instance();
+    if (response.failedLikeNetwork()) {
+        return AuthAnswers::failure(u"网络错误: "_s + (response.errorText.isEmpty() ? u"invalid answer"_s : response.errorText));
+    }
+    if (response.status == 200 && response.value("user"_L1).isObject()) {
+        QJsonObject record = response.value("user"_L1).toObject();
+        // The service has the edit now: an override kept earlier for these fields is spent.
+        dropLocalProfile(record.value("id"_L1), changes.keys());
+        applyLocalProfile(record);
+        store->setString(UserDataKey, QString::fromUtf8(compact(record)));
+        return QVariantMap { { u"success"_s, true } };
+    }
+    if (response.status == 404 || response.status == 405) {
+        std::optional<QJsonObject> account = getSavedUserData();
+        if (!account) {
+            return AuthAnswers::failure(u"更新失败，请重试"_s);
+        }
+        keepLocalProfile(account->value("id"_L1), changes);
+        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+            account->insert(it.key(), it.value());
+        }
+        if (!store->setString(UserDataKey, QString::fromUtf8(compact(*account)))) {
+            return AuthAnswers::failure(u"更新失败，请重试"_s);
+        }
+        return QVariantMap { { u"success"_s, true }, { u"savedLocally"_s, true } };
+    }
+    if (response.status == 401) {
+        return AuthAnswers::failure(u"登录已过期，请重新登录"_s);
+    }
+    if (response.status == 200) {
+        // Accepted, but without the account: nothing here can say what the service kept.
+        return AuthAnswers::failure(u"更新失败，请重试"_s);
+    }
+    return AuthAnswers::failure(response.text("error"_L1, response.text("message"_L1, u"更新失败，请重试"_s)));
+}
+
+namespace
+{
+QJsonObject storedOverrides()
+{
+    const PrefValue<QString> stored = PreferenceStore::instance()->getString(AuthService::ProfileOverridesKey);
+    return stored.has() ? QJsonDocument::fromJson(stored.value().toUtf8()).object() : QJsonObject {};
+}
+
+// Overrides belong to one account, named by its id, so that another account signed in on this
+// computer never shows them.
+QString accountKey(const QJsonValue &id)
+{
+    return id.isDouble() ? QString::number(static_cast<qint64>(id.toDouble())) : QString();
+}
+}
+
+void AuthService::applyLocalProfile(QJsonObject &record)
+{
+    const QString key = accountKey(record.value("id"_L1));
+    if (key.isEmpty()) {
+        return;
+    }
+    const QJsonObject fields = storedOverrides().value(key).toObject();
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+        if (it.value().isString()) {
+            record.insert(it.key(), it.value());
+        }
+    }
+}
+
+void AuthService::keepLocalProfile(const QJsonValue &id, const QJsonObject &changes)
+{
+    const QString key = accountKey(id);
+    if (key.isEmpty()) {
+        return;
+    }
+    QJsonObject overrides = storedOverrides();
+    QJsonObject fields = overrides.value(key).toObject();
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        fields.insert(it.key(), it.value());
+    }
+    overrides.insert(key, fields);
+    PreferenceStore::instance()->setString(ProfileOverridesKey, QString::fromUtf8(compact(overrides)));
+}
+
+void AuthService::dropLocalProfile(const QJsonValue &id, const QStringList &fields)
+{
+    const QString key = accountKey(id);
+    QJsonObject overrides = storedOverrides();
+    if (key.isEmpty() || !overrides.contains(key)) {
+        return;
+    }
+    QJsonObject kept = overrides.value(key).toObject();
+    for (const QString &field : fields) {
+        kept.remove(field);
+    }
+    if (kept.isEmpty()) {
+        overrides.remove(key);
+    } else {
+        overrides.insert(key, kept);
+    }
+    PreferenceStore *store = PreferenceStore::instance();
+    if (overrides.isEmpty()) {
+        store->remove(ProfileOverridesKey);
+    } else {
+        store->setString(ProfileOverridesKey, QString::fromUtf8(compact(overrides)));
+    }
 }
 
 QCoro::Task<QVariantMap> AuthService::recoverAccount()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "apiresponse.h"
 #include "user.h"
 
 #include <QCoroTask>
@@ -39,6 +40,15 @@ public:
     QCoro::Task<QVariantMap> phoneLogin(QString phone, QString code);
     // GET "/auth/me": the account (and "user_data" rewritten), or none. A 401 signs out.
     QCoro::Task<std::optional<User>> fetchCurrentUser();
+    // PATCH "/users/me" with the nickname and/or bio of `changes`; on success the answer's
+    // account becomes "user_data": {success: true}. A service without that request (404 or 405)
+    // keeps the edit on this device, in "user_data" and as an override that later fetches of the
+    // account keep: {success: true, savedLocally: true}. Otherwise {success: false, error}.
+    QCoro::Task<QVariantMap> updateProfile(QJsonObject changes);
+    // The edits kept on this device for the account with this id, laid over a fetched record.
+    static void applyLocalProfile(QJsonObject &record);
+    static inline const QString ProfileOverridesKey = QStringLiteral("profile_overrides");
+
     // POST "/users/me/recover" with the recovery token of the last refused sign-in of this
     // instance, or else the stored token. English texts.
     QCoro::Task<QVariantMap> recoverAccount();
@@ -57,6 +67,9 @@ public:
 
 private:
     static void saveUserData(const QString &token, const QJsonObject &user);
+    static QVariantMap keepProfileEdit(const ApiResponse &response, const QJsonObject &changes);
+    static void keepLocalProfile(const QJsonValue &id, const QJsonObject &changes);
+    static void dropLocalProfile(const QJsonValue &id, const QStringList &fields);
 
     std::optional<QString> m_recoveryToken;
 };

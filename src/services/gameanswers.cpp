@@ -1,6 +1,9 @@
 #include "gameanswers.h"
 
+#include "diagnostics.h"
+
 #include <QJsonArray>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -16,16 +19,40 @@ QVariant valueOr(const ApiResponse &response, QLatin1StringView key, const QVari
 
 namespace GameAnswers
 {
-std::optional<QList<Game>> catalogue(const ApiResponse &response)
+CatalogueRead readCatalogue(const ApiResponse &response)
 {
-    if (!response.isOk() || !response.succeeded()) {
-        return std::nullopt;
+    if (response.networkError) {
+        // The client's own texts say which of the two it was; the user gets one of two reasons.
+        const bool timedOut = response.errorText.contains(u"timed out"_s) || response.errorText.startsWith(u"no connection within"_s);
+        return { std::nullopt, timedOut ? u"连接服务器超时，请检查网络"_s : u"网络连接失败，请检查网络"_s };
+    }
+    if (!response.jsonOk) {
+        return { std::nullopt, u"服务器返回的数据无法读取"_s };
+    }
+    if (response.status != 200) {
+        return { std::nullopt, u"服务器暂时无法提供游戏列表（HTTP %1）"_s.arg(response.status) };
     }
     const QJsonValue data = response.value("data"_L1);
-    if (!data.isArray()) {
-        return std::nullopt;
+    if (!response.succeeded() || !data.isArray()) {
+        return { std::nullopt, u"服务器返回的数据无法读取"_s };
     }
-    return Game::listFromJson(data.toArray());
+    QList<qsizetype> skipped;
+    QList<Game> games = Game::readableFromJson(data.toArray(), &skipped);
+    // Half of a large list could be bad: name the first ones and count the rest, so that the
+    // console shows the fault without drowning in it.
+    constexpr qsizetype NamedSkips = 20;
+    for (qsizetype i = 0; i < std::min(skipped.size(), NamedSkips); ++i) {
+        Diagnostics::line(u"DEBUG: 跳过无法读取的游戏记录，索引 %1"_s.arg(skipped.at(i)));
+    }
+    if (skipped.size() > NamedSkips) {
+        Diagnostics::line(u"DEBUG: 另有 %1 条游戏记录无法读取，已跳过"_s.arg(skipped.size() - NamedSkips));
+    }
+    return { std::move(games), {} };
+}
+
+std::optional<QList<Game>> catalogue(const ApiResponse &response)
+{
+    return readCatalogue(response).games;
 }
 
 std::optional<Game> game(const ApiResponse &response)

@@ -12,8 +12,16 @@
 // that every answer the service could send can be tried without a network.
 namespace GameAnswers
 {
+// One catalogue answer read: the games, or why there are none (a text for the user).
+struct CatalogueRead
+{
+    std::optional<QList<Game>> games;
+    QString error;
+};
 // The catalogue envelope of "/games", "/games/category/<code>" and "/games/search": status
-// 200, `success` true and a `data` list of readable games; none otherwise.
+// 200, `success` true and a `data` list. A record in it that cannot be read is left out with a
+// diagnostic line naming its index; the others are kept.
+[[nodiscard]] CatalogueRead readCatalogue(const ApiResponse &response);
 [[nodiscard]] std::optional<QList<Game>> catalogue(const ApiResponse &response);
 // "/games/<id>": the same envelope with one game as `data`.
 [[nodiscard]] std::optional<Game> game(const ApiResponse &response);

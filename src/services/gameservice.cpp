@@ -3,8 +3,19 @@
 #include "apiclient.h"
 #include "gameanswers.h"
 #include "gamelistmodel.h"
+#include "parentalcontrolservice.h"
 
+#include "appsettings.h"
+#include "diagnostics.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInformation>
 #include <QPointer>
+#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -14,9 +25,60 @@ GameService::GameService(QObject *parent)
     , m_featuredModel(new GameListModel(this))
     , m_filteredModel(new GameListModel(this))
 {
+    connect(ParentalControlService::events(), &ParentalControlEvents::restrictionsChanged, this, &GameService::notify);
 }
 
-const QList<Game> &GameService::filteredGames() const
+bool GameService::isGameVisible(const Game &game)
+{
+    const std::optional<QSet<QString>> allowed = ParentalControlService::instance()->visibleCategories();
+    return !allowed || allowed->contains(game.category.toLower());
+}
+
+QList<Game> GameService::visibleGames(const QList<Game> &games)
+{
+    const std::optional<QSet<QString>> allowed = ParentalControlService::instance()->visibleCategories();
+    if (!allowed) {
+        return games;
+    }
+    QList<Game> shown;
+    for (const Game &game : games) {
+        if (allowed->contains(game.category.toLower())) {
+            shown.append(game);
+        }
+    }
+    return shown;
+}
+
+void GameService::refreshVisible()
+{
+    std::optional<QSet<QString>> filter = ParentalControlService::instance()->visibleCategories();
+    const bool filterChanged = filter != m_youthFilter;
+    m_youthFilter = std::move(filter);
+    updateVisible(m_visibleGames, m_games, filterChanged);
+    updateVisible(m_visibleFeatured, m_featuredGames, filterChanged);
+    updateVisible(m_visibleFiltered, selectedGames(), filterChanged);
+}
+
+void GameService::updateVisible(VisibleList &list, const QList<Game> &raw, bool force) const
+{
+    if (!force && list.valid && raw.constData() == list.source.constData() && raw.size() == list.source.size()) {
+        return;
+    }
+    list.source = raw;
+    list.valid = true;
+    if (!m_youthFilter) {
+        list.shown = raw;
+        return;
+    }
+    list.shown.clear();
+    for (const Game &game : raw) {
+        if (m_youthFilter->contains(game.category.toLower())) {
+            list.shown.append(game);
+        }
+    }
+}
+
+const QList<Game> &GameService::selectedGames() const
 {
     if (!m_filtered.isEmpty() || !m_searchQuery.isEmpty() || !m_selectedCategory.isEmpty()) {
         return m_filtered;
@@ -26,8 +88,9 @@ const QList<Game> &GameService::filteredGames() const
 
 void GameService::notify()
 {
-    m_gamesModel->setGames(m_games);
-    m_featuredModel->setGames(m_featuredGames);
+    refreshVisible();
+    m_gamesModel->setGames(games());
+    m_featuredModel->setGames(featuredGames());
     m_filteredModel->setGames(filteredGames());
     Q_EMIT changed();
 }
@@ -46,13 +109,35 @@ QCoro::Task<> GameService::loadGames()
     }
     --m_requestsInFlight;
     if (load == m_loadGeneration) {
-        std::optional<QList<Game>> games = GameAnswers::catalogue(response);
-        setGames(games ? std::move(*games) : QList<Game> {});
+        applyCatalogue(response);
         if (owner == m_filterGeneration) {
             m_filtered = m_games;
         }
     }
     notify();
+}
+
+void GameService::applyCatalogue(const ApiResponse &response)
+{
+    GameAnswers::CatalogueRead read = GameAnswers::readCatalogue(response);
+    if (read.games) {
+        m_loadError.clear();
+        m_showingCache = false;
+        setGames(std::move(*read.games));
+        m_lastGood = m_games;
+        writeCache(m_games);
+        return;
+    }
+    m_loadError = read.error;
+    Diagnostics::line(u"DEBUG: 游戏列表加载失败: "_s + read.error);
+    // The lists of a failed load are empty, unless a good catalogue was kept: that one is shown,
+    // marked as offline, rather than nothing.
+    m_showingCache = m_lastGood.has_value() && !m_lastGood->isEmpty();
+    if (m_showingCache) {
+        setGames(*m_lastGood);
+    } else {
+        setGames({});
+    }
 }
 
 void GameService::setGames(QList<Game> games)
@@ -171,12 +256,41 @@ QCoro::Task<std::optional<Game>> GameService::getGameById(qint64 id)
 
 QCoro::Task<QVariantMap> GameService::downloadGame(qint64 gameId)
 {
-    return requestAccess(u"/games/%1/download"_s.arg(gameId), GameAnswers::downloadTexts());
+    QPointer<GameService> self(this);
+    if (std::optional<QVariantMap> refusal = co_await youthRefusal(gameId)) {
+        co_return *refusal;
+    }
+    if (!self) {
+        co_return QVariantMap { { u"success"_s, false } };
+    }
+    co_return co_await requestAccess(u"/games/%1/download"_s.arg(gameId), GameAnswers::downloadTexts());
 }
 
 QCoro::Task<QVariantMap> GameService::playOnlineGame(qint64 gameId)
 {
-    return requestAccess(u"/games/%1/play"_s.arg(gameId), GameAnswers::playTexts());
+    QPointer<GameService> self(this);
+    if (std::optional<QVariantMap> refusal = co_await youthRefusal(gameId)) {
+        co_return *refusal;
+    }
+    if (!self) {
+        co_return QVariantMap { { u"success"_s, false } };
+    }
+    co_return co_await requestAccess(u"/games/%1/play"_s.arg(gameId), GameAnswers::playTexts());
+}
+
+QCoro::Task<std::optional<QVariantMap>> GameService::youthRefusal(qint64 gameId)
+{
+    if (!ParentalControlService::instance()->visibleCategories()) {
+        co_return std::nullopt;
+    }
+    // The category decides, so the game must be known; one that cannot be looked up is not
+    // handed out either.
+    const std::optional<Game> game = co_await getGameById(gameId);
+    if (game && isGameVisible(*game)) {
+        co_return std::nullopt;
+    }
+    const QString text = u"青少年模式下不可访问该游戏"_s;
+    co_return QVariantMap { { u"success"_s, false }, { u"code"_s, u"YOUTH_MODE_RESTRICTED"_s }, { u"error"_s, text }, { u"message"_s, text } };
 }
 
 QCoro::Task<QVariantMap> GameService::requestAccess(QString path, GameAnswers::AccessTexts texts)
@@ -193,6 +307,24 @@ void GameService::startLoadGames()
     loadGames();
 }
 
+void GameService::reload()
+{
+    if (m_requestsInFlight == 0) {
+        loadGames();
+    }
+}
+
+void GameService::showLoadFailureForTesting(const QString &reason, bool keepGames)
+{
+    m_loadError = reason;
+    m_showingCache = keepGames && !m_games.isEmpty();
+    if (!keepGames) {
+        setGames({});
+        m_filtered.clear();
+    }
+    notify();
+}
+
 void GameService::startFilterByCategory(const QString &code)
 {
     filterByCategory(code);
@@ -201,4 +333,91 @@ void GameService::startFilterByCategory(const QString &code)
 void GameService::startSearchGames(const QString &query)
 {
     searchGames(query);
+}
+
+QString GameService::cacheFilePath()
+{
+    return QDir(AppSettings::stateDir()).filePath(u"catalogue-cache.json"_s);
+}
+
+void GameService::writeCache(const QList<Game> &games)
+{
+    // Written beside and renamed over the old file: a crash or a full disk mid-write leaves
+    // the previous catalogue, never half of one.
+    QDir().mkpath(AppSettings::stateDir());
+    QSaveFile file(cacheFilePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        Diagnostics::line(u"DEBUG: 无法保存游戏列表缓存: "_s + file.errorString());
+        return;
+    }
+    QByteArray text = R"({"version":1,"savedAt":")" + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + R"(","games":[)";
+    for (qsizetype i = 0; i < games.size(); ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += games.at(i).toJsonText();
+    }
+    text += "]}";
+    if (file.write(text) != text.size() || !file.commit()) {
+        Diagnostics::line(u"DEBUG: 无法保存游戏列表缓存: "_s + file.errorString());
+    }
+}
+
+bool GameService::loadCachedGames()
+{
+    if (!m_games.isEmpty() || m_lastGood) {
+        return false;
+    }
+    QFile file(cacheFilePath());
+    if (!file.exists()) {
+        return false;
+    }
+    if (file.size() > MaxCacheBytes) {
+        Diagnostics::line(u"DEBUG: 游戏列表缓存过大，已忽略"_s);
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        Diagnostics::line(u"DEBUG: 无法读取游戏列表缓存: "_s + file.errorString());
+        return false;
+    }
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(MaxCacheBytes), &error);
+    const QJsonValue games = document.object().value("games"_L1);
+    if (error.error != QJsonParseError::NoError || !games.isArray()) {
+        Diagnostics::line(u"DEBUG: 游戏列表缓存无法读取，已忽略"_s);
+        return false;
+    }
+    // The kept records are this program's own, but the file is the user's: read it as leniently
+    // as an answer of the service.
+    QList<Game> read = Game::readableFromJson(games.toArray());
+    if (read.isEmpty()) {
+        return false;
+    }
+    m_lastGood = read;
+    m_showingCache = true;
+    setGames(std::move(read));
+    claimFilteredList();
+    m_filtered = m_games;
+    notify();
+    return true;
+}
+
+void GameService::watchReachability()
+{
+    // Where the platform has no backend, there is simply no automatic reload: "重试" remains.
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        return;
+    }
+    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this, [this](QNetworkInformation::Reachability reachability) {
+        onReachabilityChanged(reachability == QNetworkInformation::Reachability::Online);
+    });
+}
+
+void GameService::onReachabilityChanged(bool online)
+{
+    // Once per return of the network, and only to repair a failed load.
+    if (online && !m_loadError.isEmpty() && m_requestsInFlight == 0) {
+        Diagnostics::line(u"DEBUG: 网络已恢复，重新加载游戏数据"_s);
+        loadGames();
+    }
 }

@@ -1,9 +1,17 @@
+#include "apiclient.h"
+#include "appsettings.h"
 #include "gameservice.h"
+#include "localservice.h"
 #include "navigation.h"
 #include "platform.h"
 #include "startup.h"
 #include "testenv.h"
 #include "velarinapp.h"
+#include "windowcheck.h"
+
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <memory>
 
 #include <QInputMethodEvent>
 #include <QQmlApplicationEngine>
@@ -196,6 +204,60 @@ private Q_SLOTS:
         depth.clear();
         QVERIFY(!depth.wait(500));
         Platform::setLauncherForTesting({});
+    }
+
+    // Started with the service down and nothing kept: the home section shows why and "重试";
+    // the retry brings the games once the service is up. The service then goes away again: F5
+    // keeps the games on screen and the frame says "离线".
+    void failedLoadRetryAndOffline()
+    {
+        TestEnv env;
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const int port = probe.serverPort();
+        probe.close();
+        AppSettings::setApiBaseForTesting(u"http://127.0.0.1:%1/api/v1"_s.arg(port));
+        LocalService::Options options;
+        options.port = port;
+        options.console = [](const std::string &) {};
+        auto service = std::make_unique<LocalService>(options);
+
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s) } });
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        GameService *games = VelarinApp::instance()->gameService();
+        QTRY_VERIFY_WITH_TIMEOUT(!games->loadError().isEmpty() && !games->isLoading(), 15000);
+
+        QQuickItem *view = nullptr;
+        QTRY_VERIFY((view = findItem(currentScreen(window), u"loadErrorView"_s)));
+        QCOMPARE(WindowCheck::whyNotDrawn(window, view), QString());
+        QVERIFY(WindowCheck::visibleText(view, u"加载失败"_s));
+        QVERIFY(WindowCheck::visibleText(view, u"网络连接失败，请检查网络"_s));
+        QQuickItem *retry = findItem(view, u"loadErrorRetry"_s);
+        QVERIFY(retry);
+        QCOMPARE(WindowCheck::whyNotDrawn(window, retry), QString());
+
+        QCOMPARE(service->start(), port);
+        WindowCheck::click(window, retry);
+        QVERIFY(catalogueLoaded());
+        QTRY_VERIFY(findItem(currentScreen(window), u"newestRow"_s));
+        QVERIFY(!findItem(currentScreen(window), u"loadErrorView"_s));
+        QQuickItem *badge = WindowCheck::item(window, u"offlineBadge"_s);
+        QVERIFY(badge && !badge->isVisible());
+
+        ApiClient::instance()->network()->clearConnectionCache();
+        service->stop();
+        // F5 is a shortcut of the window the user works in.
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(games->isOffline(), 15000);
+        QVERIFY(games->gameCount() > 0);
+        QTRY_COMPARE(WindowCheck::whyNotDrawn(window, badge), QString());
+        QVERIFY(WindowCheck::visibleText(badge, u"离线"_s));
+        QVERIFY(findItem(currentScreen(window), u"newestRow"_s));
     }
 };
 

@@ -456,6 +456,37 @@ private Q_SLOTS:
         QVERIFY(login.isEmpty());
         QVERIFY(MessageQueue::instance()->texts().isEmpty());
     }
+
+    // The grid hands the card another game (a category answer arriving) while its press is
+    // being checked: the dialog and the download are still the game that was pressed.
+    void cardKeepsThePressedGame()
+    {
+        TestEnv env;
+        env.startService();
+        DownloadService::resetInstanceForTesting();
+        QVERIFY(signInAs(env, u"13800138000"_s));
+        GameCardController card;
+        card.setGame(smallDownload());
+        QSignalSpy dialog(&card, &GameCardController::downloadDialogRequested);
+
+        QCoro::Task<> press = card.runAction();
+        QVERIFY(card.busy());
+        Game other = smallDownload(u"/files/installers/other-setup.exe?size=1024"_s);
+        other.id = 3;
+        other.name = u"Other Game"_s;
+        other.size = u"1 KB"_s;
+        card.setGame(other);
+        QVERIFY(run(std::move(press)));
+
+        QCOMPARE(dialog.size(), 1);
+        QCOMPARE(dialog.first().at(0).toString(), u"Star Rail"_s);
+        QCOMPARE(dialog.first().at(1).toString(), u"64 KB"_s);
+        QVERIFY(run(card.runDownload()));
+        QCOMPARE(MessageQueue::instance()->texts().value(0), u"开始下载 Star Rail"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(DownloadLists::readOrEmpty(DownloadLists::Completed).size(), 1, 15000);
+        QCOMPARE(DownloadLists::readOrEmpty(DownloadLists::Completed).first().name, u"Star Rail"_s);
+        QVERIFY(QFileInfo::exists(QDir(env.downloadsDir()).filePath(u"Star_Rail_1.2.exe"_s)));
+    }
 };
 
 QTEST_MAIN(TestGameActions)

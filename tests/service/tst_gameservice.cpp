@@ -167,7 +167,8 @@ private Q_SLOTS:
         QCOMPARE(service.filteredGamesModel()->count(), 5);
     }
 
-    // Every failed load leaves an empty catalogue, whatever was loaded before; nothing crashes.
+    // A failed load leaves an empty catalogue and says why; after a good load in this run the
+    // failure shows that catalogue again, marked offline. Nothing crashes.
     void failedLoadEmptiesTheCatalogue_data()
     {
         QTest::addColumn<int>("status");
@@ -179,8 +180,6 @@ private Q_SLOTS:
         QTest::addRow("success not true") << 200 << QByteArray(R"({"success":"true","data":[]})") << 0;
         QTest::addRow("data missing") << 200 << QByteArray(R"({"success":true})") << 0;
         QTest::addRow("data is an object") << 200 << QByteArray(R"({"success":true,"data":{"id":1}})") << 0;
-        QTest::addRow("one unreadable game") << 200 << QByteArray(R"({"success":true,"data":[{"id":1},{"id":"2"}]})") << 0;
-        QTest::addRow("a game that is no object") << 200 << QByteArray(R"({"success":true,"data":[{"id":1},7]})") << 0;
         QTest::addRow("answer is an array") << 200 << QByteArray(R"([{"id":1}])") << 0;
         QTest::addRow("garbage") << 200 << QByteArray::fromRawData("\x00\xff<html>{{{\"success\":", 21) << 0;
         QTest::addRow("nested 10000 levels") << 200 << QByteArray(R"({"success":true,"data":)") + QByteArray(10000, '[') + QByteArray(10000, ']') + "}" << 0;
@@ -195,19 +194,52 @@ private Q_SLOTS:
 
         TestEnv env;
         CatalogueServer server;
+        server.answer("/games", { status, body.toStdString(), "application/json", size_t(generatedMegabytes) * 1024 * 1024 });
+        {
+            GameService service;
+            QSignalSpy changed(&service, &GameService::changed);
+            QCoro::waitFor(service.loadGames());
+            QCOMPARE(changed.size(), 2);
+            QVERIFY(!service.isLoading());
+            QVERIFY(service.games().isEmpty());
+            QVERIFY(service.featuredGames().isEmpty());
+            QVERIFY(service.filteredGames().isEmpty());
+            QCOMPARE(service.gamesModel()->count(), 0);
+            QVERIFY(!service.loadError().isEmpty());
+            QCOMPARE(service.catalogueError(), service.loadError());
+            QVERIFY(!service.isOffline());
+        }
+
         GameService service;
         loadCatalogue(server, service);
-        QVERIFY(!service.featuredGames().isEmpty());
-
+        QVERIFY(service.loadError().isEmpty());
         server.answer("/games", { status, body.toStdString(), "application/json", size_t(generatedMegabytes) * 1024 * 1024 });
-        QSignalSpy changed(&service, &GameService::changed);
         QCoro::waitFor(service.loadGames());
-        QCOMPARE(changed.size(), 2);
-        QVERIFY(!service.isLoading());
-        QVERIFY(service.games().isEmpty());
-        QVERIFY(service.featuredGames().isEmpty());
-        QVERIFY(service.filteredGames().isEmpty());
-        QCOMPARE(service.gamesModel()->count(), 0);
+        QCOMPARE(ids(service.games()), (QList<qint64> { 1, 2, 3, 4, 5 }));
+        QCOMPARE(ids(service.featuredGames()), (QList<qint64> { 1, 4 }));
+        QVERIFY(service.isOffline());
+        QVERIFY(service.catalogueError().isEmpty());
+    }
+
+    // An unreadable record is left out; the rest of the list is the catalogue.
+    void unreadableRecordsAreSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addRow("id as text") << QByteArray(R"({"success":true,"data":[{"id":1},{"id":"2"},{"id":3}]})");
+        QTest::addRow("a game that is no object") << QByteArray(R"({"success":true,"data":[{"id":1},7,{"id":3}]})");
+        QTest::addRow("a date that is none") << QByteArray(R"({"success":true,"data":[{"id":1},{"id":2,"created_at":"yesterday"},{"id":3}]})");
+    }
+
+    void unreadableRecordsAreSkipped()
+    {
+        QFETCH(QByteArray, body);
+        TestEnv env;
+        CatalogueServer server;
+        server.answer("/games", { 200, body.toStdString() });
+        GameService service;
+        QCoro::waitFor(service.loadGames());
+        QCOMPARE(ids(service.games()), (QList<qint64> { 1, 3 }));
+        QVERIFY(service.loadError().isEmpty());
     }
 
     void loadTimesOut()
@@ -219,7 +251,10 @@ private Q_SLOTS:
         server.answer("/games", { 200, Catalogue, "application/json", 0, true });
         service.setCatalogueTimeout(300ms);
         QCoro::waitFor(service.loadGames());
-        QVERIFY(service.games().isEmpty());
+        // The catalogue of the good load stays, marked offline, with the time-out as reason.
+        QCOMPARE(service.games().size(), 5);
+        QVERIFY(service.isOffline());
+        QCOMPARE(service.loadError(), u"连接服务器超时，请检查网络"_s);
         QVERIFY(!service.isLoading());
     }
 

@@ -3,6 +3,7 @@
 // crashes, and what the program sends or stores is the text as typed (trimmed where the
 // field trims), byte for byte.
 #include "gameservice.h"
+#include "messagequeue.h"
 #include "personalinfocontroller.h"
 #include "preferencestore.h"
 #include "supportpagecontroller.h"
@@ -67,16 +68,28 @@ private Q_SLOTS:
         QCOMPARE(url.path(), u"/api/v1/games/search"_s);
         QCOMPARE(QUrlQuery(url).queryItemValue(u"q"_s, QUrl::FullyDecoded), QString::fromUtf8(text.toUtf8()));
 
-        // Nickname and bio: stored in the account record as typed (trimmed).
+        // Nickname and bio: sent to the service as typed (trimmed), one edit after the other.
+        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(json("{'id': 1, 'phone': '13800138000', 'nickname': 'Ann'}")));
         PersonalInfoController info;
+        const auto edits = [&service] {
+            QList<QJsonObject> sent;
+            for (const auto &request : std::as_const(service.requests)) {
+                if (request.method == "PATCH") {
+                    sent.append(QJsonDocument::fromJson(request.body).object());
+                }
+            }
+            return sent;
+        };
+        // JSON escapes what UTF-8 cannot carry: the edit arrives exactly as typed.
+        const QString expected = text.trimmed();
         QVERIFY(info.saveNickname(text));
+        QTRY_COMPARE(edits().size(), 1);
+        QCOMPARE(edits().constFirst().value("nickname"_L1).toString(), expected);
+        QTRY_VERIFY(MessageQueue::instance()->texts().contains(u"更新失败，请重试"_s));
         QVERIFY(info.saveBio(text));
-        const QJsonObject stored = QJsonDocument::fromJson(PreferenceStore::instance()->getString(u"user_data"_s).value().toUtf8()).object();
-        if (!text.trimmed().isEmpty()) {
-            QCOMPARE(stored.value("nickname"_L1).toString(), text.trimmed());
-            QCOMPARE(stored.value("bio"_L1).toString(), text.trimmed());
-        }
+        QTRY_COMPARE(edits().size(), 2);
+        QCOMPARE(edits().constLast().value("bio"_L1).toString(), expected);
     }
 
     void cleanupTestCase()

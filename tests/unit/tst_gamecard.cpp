@@ -156,8 +156,8 @@ private Q_SLOTS:
         QFETCH(double, rating);
         QFETCH(QString, text);
         QFETCH(double, fill);
-        QCOMPARE(GameCardController::formatRating(rating), text);
-        QCOMPARE(GameCardController::starFraction(rating), fill);
+        QCOMPARE(Game::formatRating(rating), text);
+        QCOMPARE(Game::starFraction(rating), fill);
     }
 
     // Signed out: a message, no dialog, and no request.

@@ -138,7 +138,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("message");
-        QTest::addRow("new nickname, trimmed") << u"  新名字 "_s << u"新名字"_s << u"昵称更新成功"_s;
+        // The edit goes to the service first; out of reach, nothing changes here either.
+        QTest::addRow("new nickname, service out of reach") << u"  新名字 "_s << u"星河"_s << u"更新失败，请重试"_s;
         QTest::addRow("only blanks") << u"   "_s << u"星河"_s << QString();
         QTest::addRow("unchanged") << u"星河"_s << u"星河"_s << QString();
     }
@@ -162,17 +163,16 @@ private Q_SLOTS:
         QCOMPARE(storedAccount().value(u"vipLevel"_s).toInt(), 4);
         if (message.isEmpty()) {
             QVERIFY(MessageQueue::instance()->texts().isEmpty());
-            QCOMPARE(popped.size(), 0);
         } else {
+            QTRY_VERIFY(MessageQueue::instance()->texts().contains(message));
             QCOMPARE(controller.nickname(), stored);
-            QCOMPARE(MessageQueue::instance()->texts(), QStringList { message });
-            QCOMPARE(popped.size(), 0);
-            QTRY_COMPARE(popped.size(), 1);
-            QCOMPARE(popped.first().first(), QVariant(true));
+            QCOMPARE(storedAccount().value(u"nickname"_s).toString(), stored);
         }
+        QCOMPARE(popped.size(), 0);
     }
 
-    void bioCanBeCleared()
+    // Clearing the bio is an edit like any other: out of reach, it is not claimed.
+    void bioClearedWithoutService()
     {
         TestEnv env;
         signInWithoutService();
@@ -181,10 +181,10 @@ private Q_SLOTS:
         MessageQueue::instance()->clear();
         QSignalSpy popped(Navigation::instance(), &Navigation::popRequested);
         QVERIFY(controller.saveBio(u"  "_s));
-        QCOMPARE(storedAccount().value(u"bio"_s).toString(), QString());
-        QCOMPARE(controller.user().bio, QString());
-        QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"简介更新成功"_s });
-        QTRY_COMPARE(popped.size(), 1);
+        QTRY_VERIFY(MessageQueue::instance()->texts().contains(u"更新失败，请重试"_s));
+        QCOMPARE(storedAccount().value(u"bio"_s).toString(), u"旧简介"_s);
+        QCOMPARE(controller.user().bio, u"旧简介"_s);
+        QCOMPARE(popped.size(), 0);
     }
 
     void editWithoutStoredAccountKeepsTheDialogOpen()

@@ -125,3 +125,20 @@ void CategoriesPageController::showAll()
         m_service->clearFilters();
     }
 }
+
+QString CategoriesPageController::loadError() const
+{
+    return m_service ? m_service->catalogueError() : QString();
+}
+
+bool CategoriesPageController::retrying() const
+{
+    return m_service && m_service->isLoading();
+}
+
+void CategoriesPageController::retry()
+{
+    if (m_service) {
+        m_service->reload();
+    }
+}

@@ -28,6 +28,9 @@ class CategoriesPageController : public QObject
     Q_PROPERTY(QString panelIcon READ panelIcon NOTIFY selectedCategoryChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY panelChanged)
     Q_PROPERTY(bool panelEmpty READ panelEmpty NOTIFY panelChanged)
+    // The failed load's reason while there are no games to show; "" otherwise.
+    Q_PROPERTY(QString loadError READ loadError NOTIFY panelChanged)
+    Q_PROPERTY(bool retrying READ retrying NOTIFY panelChanged)
 
 public:
     explicit CategoriesPageController(QObject *parent = nullptr);
@@ -49,6 +52,10 @@ public:
     Q_INVOKABLE void toggle(const QString &code);
     // "显示全部".
     Q_INVOKABLE void showAll();
+    [[nodiscard]] QString loadError() const;
+    [[nodiscard]] bool retrying() const;
+    // "重试" of the error view, and F5.
+    Q_INVOKABLE void retry();
 
 Q_SIGNALS:
     void serviceChanged();

@@ -4,6 +4,7 @@
 #include "gamedetailcontroller.h"
 
 #include "favorites.h"
+#include "gameservice.h"
 #include "messagequeue.h"
 #include "platform.h"
 
@@ -56,6 +57,10 @@ QCoro::Task<> GameDetailController::runMain()
 {
     const Game game = m_game;
     if (!m_hasGame || mainAction() == Unsupported) {
+        co_return;
+    }
+    if (!GameService::isGameVisible(game)) {
+        MessageQueue::instance()->failure(u"青少年模式下不可访问该游戏"_s);
         co_return;
     }
     QPointer<GameDetailController> self(this);

@@ -4,6 +4,7 @@
 #include "gamecardcontroller.h"
 #include "gamecategory.h"
 #include "gameservice.h"
+#include "messagequeue.h"
 #include "navigation.h"
 #include "velarinapp.h"
 
@@ -27,6 +28,9 @@ void GameDetailController::setGame(const Game &game)
     const bool sameGame = m_hasGame && game.id == m_game.id;
     m_game = game;
     m_hasGame = true;
+    if (!GameService::isGameVisible(m_game)) {
+        refuseInYouthMode();
+    }
     refreshSimilar();
     Q_EMIT gameChanged();
     // Once the game is known its stored favourite state shows; afterwards only the heart
@@ -62,13 +66,24 @@ void GameDetailController::lookUp(qint64 id)
     });
 }
 
+void GameDetailController::refuseInYouthMode()
+{
+    // The game was reached past the hiding lists (a link, an id, a list opened before youth
+    // mode came on): the page says why and goes, once.
+    if (m_refused) {
+        return;
+    }
+    m_refused = true;
+    MessageQueue::instance()->failure(u"青少年模式下不可访问该游戏"_s);
+    Navigation::instance()->pop();
+}
+
 void GameDetailController::refreshSimilar()
 {
     m_similarItems.clear();
     const QList<Game> similar = similarGames(m_game, VelarinApp::instance()->gameService()->games());
     for (const Game &game : similar) {
-        m_similarItems.append(QVariantMap {
-            { u"title"_s, game.name }, { u"ratingText"_s, GameCardController::formatRating(game.rating) }, { u"game"_s, QVariant::fromValue(game) } });
+        m_similarItems.append(QVariantMap { { u"title"_s, game.name }, { u"ratingText"_s, game.ratingText() }, { u"game"_s, QVariant::fromValue(game) } });
     }
     if (similar.isEmpty()) {
         for (const QString &title : fallbackSimilarTitles()) {
@@ -101,12 +116,12 @@ QStringList GameDetailController::fallbackSimilarTitles()
 
 QString GameDetailController::ratingText() const
 {
-    return GameCardController::formatRating(m_game.rating);
+    return m_game.ratingText();
 }
 
 double GameDetailController::starFill() const
 {
-    return GameCardController::starFraction(m_game.rating);
+    return Game::starFraction(m_game.rating);
 }
 
 void GameDetailController::setScreenshotIndex(int index)
@@ -119,10 +134,15 @@ void GameDetailController::setScreenshotIndex(int index)
 
 GameDetailController::MainAction GameDetailController::mainAction() const
 {
-    if (m_game.isOnlineGame) {
+    switch (m_game.action()) {
+    case Game::Action::Play:
         return Play;
+    case Game::Action::Download:
+        return Download;
+    case Game::Action::Unsupported:
+        break;
     }
-    return m_game.hasPlatformDownloadUrl() ? Download : Unsupported;
+    return Unsupported;
 }
 
 QString GameDetailController::mainActionLabel() const

@@ -121,11 +121,14 @@ Q_SIGNALS:
 
 private:
     void lookUp(qint64 id);
+    // Youth mode hides this game: a message, and the page closes.
+    void refuseInYouthMode();
     void refreshSimilar();
     void setFavorite(bool favorite);
 
     Game m_game;
     bool m_hasGame = false;
+    bool m_refused = false;
     double m_headerTarget = 0.0;
     int m_screenshotIndex = 0;
     bool m_isFavorite = false;

@@ -44,7 +44,20 @@ void HomePageController::setService(GameService *service)
 
 bool HomePageController::isLoading() const
 {
-    return m_service && m_service->isLoading();
+    // The kept catalogue stays on screen while the fresh one is fetched: that is its purpose.
+    return m_service && m_service->isLoading() && !m_service->showingCachedGames();
+}
+
+QString HomePageController::loadError() const
+{
+    return m_service ? m_service->catalogueError() : QString();
+}
+
+void HomePageController::retry()
+{
+    if (m_service) {
+        m_service->reload();
+    }
 }
 
 QList<Game> HomePageController::catalogue() const
@@ -136,7 +149,7 @@ double HomePageController::slideScale(double distance)
 
 QString HomePageController::ratingText(double rating)
 {
-    return GameCardController::formatRating(rating);
+    return Game::formatRating(rating);
 }
 
 void HomePageController::openSearch()

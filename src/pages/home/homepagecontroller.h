@@ -22,6 +22,8 @@ class HomePageController : public QObject
     // The catalogue shown; the application's shared one unless a test hands in another.
     Q_PROPERTY(GameService *service READ service WRITE setService NOTIFY serviceChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    // The failed load's reason while there are no games to show; "" otherwise.
+    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
     Q_PROPERTY(GameListModel *featuredModel READ featuredModel CONSTANT)
     Q_PROPERTY(GameListModel *onlineModel READ onlineModel CONSTANT)
     Q_PROPERTY(GameListModel *newestModel READ newestModel CONSTANT)
@@ -39,6 +41,9 @@ public:
     [[nodiscard]] GameService *service() const { return m_service; }
     void setService(GameService *service);
     [[nodiscard]] bool isLoading() const;
+    [[nodiscard]] QString loadError() const;
+    // "重试" of the error view, and F5.
+    Q_INVOKABLE void retry();
     [[nodiscard]] GameListModel *featuredModel() const { return m_featured; }
     [[nodiscard]] GameListModel *onlineModel() const { return m_online; }
     [[nodiscard]] GameListModel *newestModel() const { return m_newest; }

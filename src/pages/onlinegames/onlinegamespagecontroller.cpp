@@ -68,3 +68,20 @@ double OnlineGamesPageController::expansionRatio(double headerHeight)
 {
     return std::clamp((headerHeight - CollapsedHeight) / (ExpandedHeight - CollapsedHeight), 0.0, 1.0);
 }
+
+QString OnlineGamesPageController::loadError() const
+{
+    return m_service ? m_service->catalogueError() : QString();
+}
+
+bool OnlineGamesPageController::retrying() const
+{
+    return m_service && m_service->isLoading();
+}
+
+void OnlineGamesPageController::retry()
+{
+    if (m_service) {
+        m_service->reload();
+    }
+}

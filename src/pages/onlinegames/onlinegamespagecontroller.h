@@ -20,6 +20,9 @@ class OnlineGamesPageController : public QObject
     Q_PROPERTY(GameListModel *model READ model CONSTANT)
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
+    // The failed load's reason while there are no games to show; "" otherwise.
+    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
+    Q_PROPERTY(bool retrying READ retrying NOTIFY changed)
 
 public:
     static constexpr double ExpandedHeight = 200.0;
@@ -29,6 +32,10 @@ public:
 
     [[nodiscard]] GameService *service() const { return m_service; }
     void setService(GameService *service);
+    [[nodiscard]] QString loadError() const;
+    [[nodiscard]] bool retrying() const;
+    // "重试" of the error view, and F5.
+    Q_INVOKABLE void retry();
     [[nodiscard]] GameListModel *model() const { return m_model; }
     [[nodiscard]] QString countText() const;
     [[nodiscard]] bool isEmpty() const;

@@ -181,22 +181,6 @@ QCoro::Task<> PersonalInfoController::load()
     });
 }
 
-std::optional<bool> PersonalInfoController::updateStoredAccount(const QString &key, const QString &value)
-{
-    PreferenceStore *store = PreferenceStore::instance();
-    const PrefValue<QString> stored = store->getString(UserDataKey);
-    if (!stored.has()) {
-        return std::nullopt;
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(stored.value().toUtf8());
-    if (!document.isObject()) {
-        return false;
-    }
-    QJsonObject account = document.object();
-    account.insert(key, value);
-    return store->setString(UserDataKey, QString::fromUtf8(QJsonDocument(account).toJson(QJsonDocument::Compact)));
-}
-
 QCoro::Task<> PersonalInfoController::closeWithTrueSoon()
 {
     QPointer<PersonalInfoController> self(this);
@@ -212,18 +196,10 @@ bool PersonalInfoController::saveNickname(const QString &text)
     if (nickname.isEmpty() || nickname == m_nickname) {
         return true;
     }
-    const std::optional<bool> written = updateStoredAccount(u"nickname"_s, nickname);
-    if (!written) {
+    if (!PreferenceStore::instance()->getString(UserDataKey).has()) {
         return false;
     }
-    if (!*written) {
-        MessageQueue::instance()->failure(u"更新失败，请重试"_s);
-        return true;
-    }
-    m_nickname = nickname;
-    Q_EMIT nicknameChanged();
-    MessageQueue::instance()->success(u"昵称更新成功"_s);
-    closeWithTrueSoon();
+    saveField(u"nickname"_s, nickname);
     return true;
 }
 
@@ -233,21 +209,53 @@ bool PersonalInfoController::saveBio(const QString &text)
     if (m_user && bio == m_user->bio) {
         return true;
     }
-    const std::optional<bool> written = updateStoredAccount(u"bio"_s, bio);
-    if (!written) {
+    if (!PreferenceStore::instance()->getString(UserDataKey).has()) {
         return false;
     }
-    if (!*written) {
-        MessageQueue::instance()->failure(u"更新失败，请重试"_s);
-        return true;
+    saveField(u"bio"_s, bio);
+    return true;
+}
+
+QCoro::Task<> PersonalInfoController::saveField(QString key, QString value)
+{
+    // One edit at a time: a second save would race the first one's answer.
+    if (m_saving) {
+        co_return;
     }
-    if (m_user) {
-        m_user = m_user->copyWith(bio);
+    m_saving = true;
+    QPointer<PersonalInfoController> self(this);
+    AuthService auth;
+    QJsonObject changes;
+    changes.insert(key, value);
+    const QVariantMap result = co_await auth.updateProfile(changes);
+    if (self) {
+        m_saving = false;
+        showSaved(key, value, result);
+    }
+}
+
+void PersonalInfoController::showSaved(const QString &key, const QString &value, const QVariantMap &result)
+{
+    if (!result.value(u"success"_s).toBool()) {
+        const QString error = result.value(u"error"_s).toString();
+        MessageQueue::instance()->failure(error.isEmpty() || error.startsWith(u"网络错误"_s) ? u"更新失败，请重试"_s : error);
+        return;
+    }
+    const bool nickname = key == u"nickname"_s;
+    if (nickname) {
+        m_nickname = value;
+        Q_EMIT nicknameChanged();
+    } else if (m_user) {
+        m_user = m_user->copyWith(value);
         Q_EMIT userChanged();
     }
-    MessageQueue::instance()->success(u"简介更新成功"_s);
+    if (result.value(u"savedLocally"_s).toBool()) {
+        // The service cannot keep the edit: say where it is, rather than claim more.
+        MessageQueue::instance()->warning(u"已保存到本设备"_s);
+    } else {
+        MessageQueue::instance()->success(nickname ? u"昵称更新成功"_s : u"简介更新成功"_s);
+    }
     closeWithTrueSoon();
-    return true;
 }
 
 void PersonalInfoController::pickImage()

@@ -72,7 +72,11 @@ Q_SIGNALS:
 private:
     // Writes one key of the stored account; false when the write failed; none when no
     // account is stored.
-    std::optional<bool> updateStoredAccount(const QString &key, const QString &value);
+    // Sends one edited field to the service and reports the outcome; the page closes once the
+    // edit is kept (by the service, or on this device when the service has no such request).
+    QCoro::Task<> saveField(QString key, QString value);
+    void showSaved(const QString &key, const QString &value, const QVariantMap &result);
+    bool m_saving = false;
     QCoro::Task<> closeWithTrueSoon();
     void setUser(const User &user);
 

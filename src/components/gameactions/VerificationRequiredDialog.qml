@@ -23,22 +23,7 @@ GameActionDialog {
         wrapMode: Text.Wrap
     }
 
-    footer: DialogButtonBox {
-        background: null
-        padding: 16
-        topPadding: 4
-        Button {
-            text: "取消"
-            flat: true
-            onClicked: dialog.close()
-        }
-        Button {
-            text: "去认证"
-            highlighted: true
-            onClicked: {
-                dialog.close();
-                dialog.goVerify();
-            }
-        }
-    }
+    rejectText: "取消"
+    acceptText: "去认证"
+    onAccepted: dialog.goVerify()
 }

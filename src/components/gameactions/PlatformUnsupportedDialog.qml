@@ -68,14 +68,5 @@ GameActionDialog {
         wrapMode: Text.Wrap
     }
 
-    footer: DialogButtonBox {
-        background: null
-        padding: 16
-        topPadding: 4
-        Button {
-            text: "我知道了"
-            highlighted: true
-            onClicked: dialog.close()
-        }
-    }
+    acceptText: "我知道了"
 }

@@ -39,22 +39,7 @@ GameActionDialog {
         }
     }
 
-    footer: DialogButtonBox {
-        background: null
-        padding: 16
-        topPadding: 4
-        Button {
-            text: "取消"
-            flat: true
-            onClicked: dialog.close()
-        }
-        Button {
-            text: "开始下载"
-            highlighted: true
-            onClicked: {
-                dialog.close();
-                dialog.startDownload();
-            }
-        }
-    }
+    rejectText: "取消"
+    acceptText: "开始下载"
+    onAccepted: dialog.startDownload()
 }

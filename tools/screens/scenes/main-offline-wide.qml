@@ -1,0 +1,21 @@
+// size: 1920x1080
+// delay: 6000
+import QtQuick
+import Lumora
+
+// The kept catalogue shown after a failed refresh: the frame says "离线".
+MainPage {
+    id: frame
+    Timer {
+        interval: 100
+        repeat: true
+        running: true
+        onTriggered: {
+            const games = VelarinApp.gameService;
+            if (games.isLoading || games.gameCount === 0)
+                return;
+            running = false;
+            games.showLoadFailureForTesting("网络连接失败，请检查网络", true);
+        }
+    }
+}
