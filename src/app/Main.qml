@@ -43,12 +43,27 @@ ApplicationWindow {
         // itself as it opens): the StackView refuses them then, so they wait for it to end.
         property var waitingPops: []
         property bool changing: false
+        // Request number of the youth mode gate opened above the running program (0: none).
+        property int gateId: 0
+
+        function gateOnTop() {
+            return stack.gateId !== 0 && stack.requestIds.length > 0 && stack.requestIds[stack.requestIds.length - 1] === stack.gateId;
+        }
+        function forgetGate() {
+            if (stack.gateId !== 0) {
+                stack.gateId = 0;
+                Navigation.reportYouthGateClosed();
+            }
+        }
 
         function closeTop(result) {
             const id = requestIds.pop();
             Navigation.reportClosed(id, result);
         }
         function popNow(result) {
+            // The gate over a run is closed only by itself.
+            if (stack.gateOnTop())
+                return;
             if (stack.depth > 1) {
                 stack.closeTop(result);
                 stack.pop();
@@ -150,6 +165,10 @@ ApplicationWindow {
             stack.flushPops();
         }
         function onReplaceRequested(requestId, url, properties, transition) {
+            if (stack.gateOnTop()) {
+                Navigation.reportClosed(requestId, undefined);
+                return;
+            }
             stack.transition = transition;
             if (stack.depth > 0) {
                 stack.closeTop(undefined);
@@ -160,11 +179,34 @@ ApplicationWindow {
             stack.changing = false;
             stack.flushPops();
         }
+        function onYouthGateRequested(requestId, url, properties) {
+            Navigation.closePopups(stack);
+            stack.requestIds.push(requestId);
+            stack.gateId = requestId;
+            stack.changing = true;
+            // At once, over whatever was shown; the gate's own entrance animation follows.
+            const pushed = stack.push(url, properties, StackView.Immediate);
+            stack.changing = false;
+            if (!pushed) {
+                stack.closeTop(undefined);
+                stack.forgetGate();
+            }
+            stack.flushPops();
+        }
+        function onYouthGateCloseRequested() {
+            if (!stack.gateOnTop())
+                return;
+            stack.gateId = 0;
+            stack.waitingPops.push(undefined);
+            stack.flushPops();
+            Navigation.reportYouthGateClosed();
+        }
         function onPopRequested(result) {
             stack.waitingPops.push(result);
             stack.flushPops();
         }
         function onClearAndOpenRequested(requestId, url, properties) {
+            stack.forgetGate();
             stack.waitingPops = [];
             while (stack.requestIds.length > 0) {
                 stack.closeTop(undefined);

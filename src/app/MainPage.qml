@@ -108,9 +108,13 @@ Item {
         id: pager
 
         property int lastCentred: 0
+        // The section a running jump ends on: the jump's end follows the width when the window
+        // is resized while it runs.
+        property int jumpIndex: 0
 
         function jumpTo(index) {
             jump.stop();
+            jumpIndex = index;
             jump.to = index * width;
             jump.start();
         }
@@ -123,7 +127,12 @@ Item {
         interactive: false
         contentWidth: width * 4
         contentHeight: height
-        onWidthChanged: if (!jump.running) contentX = root.controller.selectedIndex * width
+        onWidthChanged: {
+            if (jump.running)
+                jumpTo(jumpIndex);
+            else
+                contentX = root.controller.selectedIndex * width;
+        }
         onContentXChanged: {
             if (width <= 0)
                 return;
@@ -264,6 +273,48 @@ Item {
                 }
             }
         }
+    }
+
+    // The games shown are the kept catalogue because the service could not be reached: at the
+    // foot of the sidebar, or just above the bottom bar of the narrow layout.
+    Rectangle {
+        objectName: "offlineBadge"
+        visible: VelarinApp.gameService.offline
+        x: root.desktop ? (sidebar.width - width) / 2 : root.width - width - 16
+        y: root.desktop ? root.height - height - 24 : bottomBar.y - height - 12
+        z: 10
+        width: offlineRow.implicitWidth + 20
+        height: 28
+        radius: 14
+        // Opaque: in the narrow layout it lies over the scrolling cards.
+        color: "#2D3651"
+        border.width: 1
+        border.color: "#FCAC12"
+        Row {
+            id: offlineRow
+            anchors.centerIn: parent
+            spacing: 4
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "cloud_off"
+                size: 16
+                color: "#FCAC12"
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "离线"
+                color: "#FCAC12"
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+
+    // F5 loads the catalogue again while the frame is on top.
+    Shortcut {
+        sequence: StandardKey.Refresh
+        enabled: root.StackView.status === StackView.Active
+        onActivated: VelarinApp.gameService.reload()
     }
 
     Component.onCompleted: {

@@ -14,19 +14,20 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
-    x: 0
-    width: parent ? parent.width : 0
+    // Full width on a narrow window; on a wide one a column of readable width, centred.
+    width: parent ? Math.min(parent.width, AppPalette.sheetMaxWidth) : 0
+    x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? parent.height - height * raised : 0
     height: Math.min(column.implicitHeight + topPadding + bottomPadding, parent ? parent.height * 0.8 : 600)
     padding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.5)
+        color: AppPalette.shade
     }
 
     background: Rectangle {
-        color: "#1E2746"
+        color: AppPalette.surface
         radius: 20
         Rectangle {
             anchors.left: parent.left
@@ -67,8 +68,8 @@ Popup {
             Label {
                 visible: sheet.title.length > 0
                 text: sheet.title
-                font.pixelSize: 18
-                font.weight: Font.DemiBold
+                font.pixelSize: AppTheme.styleSize(AppTheme.HeadlineLarge)
+                font.weight: AppTheme.styleWeight(AppTheme.HeadlineLarge)
                 color: "white"
             }
         }

@@ -12,16 +12,12 @@ Item {
     property real radius: 12
     readonly property bool pressed: cardArea.pressed
 
-    // Opens a dialog of the game's actions; they are built only when asked for.
+    // Dialogs of the game's actions, built only when asked for.
     function openDialog(name, properties) {
-        const component = Qt.createComponent(Navigation.pageUrl(name));
-        if (component.status !== Component.Ready) {
-            console.warn(component.errorString());
-            return null;
-        }
-        const dialog = component.createObject(card.Overlay.overlay, properties);
-        dialog.open();
-        return dialog;
+        return dialogs.open(name, properties);
+    }
+    property GameDialogs dialogs: GameDialogs {
+        host: card
     }
 
     property GameCardController controller: GameCardController {
@@ -46,17 +42,17 @@ Item {
             if (dialog)
                 dialog.goVerify.connect(card.controller.openVerification);
         }
-        onDownloadDialogRequested: {
+        onDownloadDialogRequested: (gameName, gameSize) => {
             const dialog = card.openDialog("DownloadGameDialog", {
-                gameName: card.game.name,
-                gameSize: card.game.size
+                gameName: gameName,
+                gameSize: gameSize
             });
             if (dialog)
                 dialog.startDownload.connect(card.controller.startDownload);
         }
-        onPlatformDialogRequested: card.openDialog("PlatformUnsupportedDialog", {
-            gameName: card.game.name,
-            platforms: card.game.supportedPlatforms
+        onPlatformDialogRequested: (gameName, platforms) => card.openDialog("PlatformUnsupportedDialog", {
+            gameName: gameName,
+            platforms: platforms
         })
     }
 
@@ -275,7 +271,8 @@ Item {
                 width: Math.min(implicitWidth, parent.width - 12)
                 text: card.controller.categoryLabel
                 font.pixelSize: 11
-                color: "#6C5CE7"
+                // The primary's lighter shade: the primary itself does not read on #2D3651.
+                color: AppPalette.secondary
                 elide: Text.ElideRight
             }
         }
@@ -299,6 +296,8 @@ Item {
         anchors.bottomMargin: 10
         height: 28
         radius: 8
+        // White on the primary; dark on the light green and grey, where white cannot be read.
+        readonly property color ink: AppPalette.readableOn(card.controller.actionColor)
         color: actionArea.pressed ? Qt.darker(card.controller.actionColor, 1.15) : card.controller.actionColor
         Row {
             anchors.centerIn: parent
@@ -307,14 +306,14 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 name: card.controller.actionIcon
                 size: 16
-                color: "white"
+                color: actionButton.ink
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.controller.actionLabel
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
-                color: "white"
+                color: actionButton.ink
             }
         }
         MouseArea {

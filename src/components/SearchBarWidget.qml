@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import QtQuick.Controls.Material
 import Lumora
 
@@ -130,64 +131,41 @@ Item {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: voiceDialog
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: 340
-        padding: 24
-        Material.theme: Material.Dark
+        objectName: "voiceDialog"
+        title: "语音搜索"
+        width: Math.min(360, parent ? parent.width - 48 : 360)
+        dark: true
+        rejectText: "取消"
         closePolicy: Popup.CloseOnEscape
         onClosed: bar.controller.closeVoiceSearchDialog()
-        background: Rectangle {
-            color: "#1E2746"
-            radius: 16
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            width: 96
+            height: 96
+            radius: 48
+            color: AppPalette.withAlpha(AppPalette.primary, 0.15)
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: "mic"
+                size: 52
+                color: AppPalette.primary
+            }
         }
-        header: Label {
-            topPadding: 24
-            leftPadding: 24
-            text: "语音搜索"
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "正在监听..."
             color: "white"
-            font.pixelSize: 20
-            font.weight: Font.Bold
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
         }
-        contentItem: Column {
-            spacing: 12
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 96
-                height: 96
-                radius: 48
-                color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
-                MaterialIcon {
-                    anchors.centerIn: parent
-                    name: "mic"
-                    size: 52
-                    color: "#6C5CE7"
-                }
-            }
-            Label {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "正在监听..."
-                color: "white"
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
-            }
-            Label {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "请说出您要搜索的游戏名称"
-                color: "#B2B9CC"
-                font.pixelSize: 13
-            }
-        }
-        footer: DialogButtonBox {
-            background: null
-            Button {
-                text: "取消"
-                flat: true
-                onClicked: voiceDialog.close()
-            }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "请说出您要搜索的游戏名称"
+            color: AppPalette.muted
+            font.pixelSize: 14
         }
     }
 }

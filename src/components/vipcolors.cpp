@@ -1,5 +1,7 @@
 #include "vipcolors.h"
 
+#include "apppalette.h"
+
 #include <QJSEngine>
 
 VipColors::VipColors(QObject *parent)
@@ -45,4 +47,10 @@ QVariantList VipColors::getLevelGradient(qint64 level) const
 QString VipColors::badgeText(qint64 level)
 {
     return level >= 1 ? QStringLiteral("V") + QString::number(level) : QStringLiteral("V");
+}
+
+QColor VipColors::cardTextColor(qint64 level)
+{
+    const auto [first, second] = levelGradient(level);
+    return AppPalette::readableOnGradient(first, second);
 }

@@ -28,6 +28,10 @@ public:
     Q_INVOKABLE [[nodiscard]] QColor getLevelColor(qint64 level) const { return levelColor(level); }
     // [first, second]
     Q_INVOKABLE [[nodiscard]] QVariantList getLevelGradient(qint64 level) const;
+    // The text drawn on the level's gradient (the VIP card, the statistics): white on the dark
+    // gradients, dark on the light ones (gold, silver, bronze, pink).
+    [[nodiscard]] static QColor cardTextColor(qint64 level);
+    Q_INVOKABLE [[nodiscard]] QColor getCardTextColor(qint64 level) const { return cardTextColor(level); }
     // The avatar badge: "V3" for level 3, "V" alone below level 1.
     Q_INVOKABLE [[nodiscard]] static QString badgeText(qint64 level);
 };

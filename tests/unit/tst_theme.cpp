@@ -1,7 +1,9 @@
+#include "apppalette.h"
 #include "apptheme.h"
 #include "preferencestore.h"
 #include "testenv.h"
 #include "thememanager.h"
+#include "vipcolors.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +83,76 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 3);
         QCOMPARE(PreferenceStore::instance()->getBool(u"app_theme"_s).value(), true);
         QVERIFY(manager.isDarkMode());
+    }
+
+    // The VIP card and statistics draw their texts straight on the level's gradient: every
+    // text (the 14 px status line being the smallest) must read at 4.5:1 at both ends of it.
+    void vipCardTextReadsOnEveryLevel_data()
+    {
+        QTest::addColumn<qint64>("level");
+        QTest::addRow("0 gold") << qint64(0);
+        QTest::addRow("1 bronze") << qint64(1);
+        QTest::addRow("2 silver") << qint64(2);
+        QTest::addRow("3 gold") << qint64(3);
+        QTest::addRow("4 purple") << qint64(4);
+        QTest::addRow("5 pink") << qint64(5);
+        QTest::addRow("9 falls back to gold") << qint64(9);
+    }
+
+    void vipCardTextReadsOnEveryLevel()
+    {
+        QFETCH(qint64, level);
+        const auto [first, second] = VipColors::levelGradient(level);
+        const QColor text = VipColors::cardTextColor(level);
+        for (const QColor &stop : { first, second }) {
+            QVERIFY2(
+                AppPalette::contrast(text, stop) >= 4.5, qPrintable(u"%1 on %2: %3"_s.arg(text.name(), stop.name()).arg(AppPalette::contrast(text, stop))));
+        }
+    }
+
+    void contrastFigures_data()
+    {
+        QTest::addColumn<QColor>("foreground");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<double>("expected");
+        QTest::addRow("black on white is the maximum") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::addRow("same colour is the minimum") << QColor(0x6C5CE7) << QColor(0x6C5CE7) << 1.0;
+        QTest::addRow("white on primary") << QColor(Qt::white) << QColor(0x6C5CE7) << 4.86;
+        QTest::addRow("fully transparent text vanishes") << QColor(0, 0, 0, 0) << QColor(0x1E2746) << 1.0;
+    }
+
+    void contrastFigures()
+    {
+        QFETCH(QColor, foreground);
+        QFETCH(QColor, background);
+        QFETCH(double, expected);
+        QVERIFY2(
+            qAbs(AppPalette::contrast(foreground, background) - expected) < 0.01, qPrintable(QString::number(AppPalette::contrast(foreground, background))));
+    }
+
+    // Grids take as many cards as fit and widen them to fill the panel exactly.
+    void gridFillsItsPanel_data()
+    {
+        QTest::addColumn<qreal>("available");
+        QTest::addColumn<qreal>("gap");
+        QTest::addColumn<int>("columns");
+        QTest::addRow("narrower than one card") << qreal(150) << qreal(16) << 1;
+        QTest::addRow("exactly two cards") << qreal(416) << qreal(16) << 2;
+        QTest::addRow("one pixel short of three") << qreal(631) << qreal(16) << 2;
+        QTest::addRow("1600 window categories panel") << qreal(1600 - 250 - 48 - 32 - 304) << qreal(20) << 4;
+        QTest::addRow("1920 window online list") << qreal(1920 - 48) << qreal(20) << 8;
+    }
+
+    void gridFillsItsPanel()
+    {
+        QFETCH(qreal, available);
+        QFETCH(qreal, gap);
+        QFETCH(int, columns);
+        QCOMPARE(AppPalette::gridColumns(available, gap), columns);
+        const qreal cell = AppPalette::gridCellWidth(available, gap);
+        QVERIFY(cell - gap >= qMin<qreal>(200, available));
+        // What is left beside the last column is less than one pixel per column.
+        QVERIFY(available + gap - columns * cell < columns);
     }
 };
 

@@ -237,15 +237,14 @@ Item {
                     anchors.top: panelHeading.bottom
                     anchors.topMargin: 16
                     anchors.bottom: parent.bottom
-                    // Three columns of game cards 200 wide, 20 apart, each cell 0.7 times as
-                    // wide as high, centred in the panel like every other grid of cards. A panel
-                    // too narrow for three such cards gets narrower cards.
-                    x: Math.round((parent.width - (3 * cellWidth - 20)) / 2)
-                    width: 3 * cellWidth
+                    // As many cards of about 200 as fit, 20 apart, each 0.7 times as wide as
+                    // high, widened to fill the panel from the heading's left edge; the last
+                    // column's gap hangs past the panel's right edge.
+                    width: Math.max(parent.width, AppPalette.cardWidth) + 20
                     visible: !page.controller.panelEmpty
                     clip: true
                     boundsBehavior: Flickable.DragAndOvershootBounds
-                    cellWidth: Math.min(200 + 20, Math.floor((parent.width + 20) / 3))
+                    cellWidth: AppPalette.gridCellWidth(parent.width, 20, AppPalette.cardWidth)
                     cellHeight: (cellWidth - 20) / 0.7 + 20
                     cacheBuffer: 0
                     reuseItems: true
@@ -255,7 +254,7 @@ Item {
                         required property int index
                         required property var game
                         property bool animated: false
-                        readonly property real entrance: animated ? page.clock.progress(page.clock.time, 66 * (Math.floor(index / 3) + index % 3), 400) : 1
+                        readonly property real entrance: animated ? page.clock.progress(page.clock.time, 66 * (Math.floor(index / AppPalette.gridColumns(panel.width, 20, AppPalette.cardWidth)) + index % AppPalette.gridColumns(panel.width, 20, AppPalette.cardWidth)), 400) : 1
                         width: grid.cellWidth
                         height: grid.cellHeight
                         opacity: entrance
@@ -271,11 +270,24 @@ Item {
                     }
                 }
 
+                // The catalogue could not be loaded: say so instead of "该分类暂无游戏".
+                LoadErrorView {
+                    anchors.top: panelHeading.bottom
+                    anchors.bottom: parent.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    visible: page.controller.panelEmpty && page.controller.loadError.length > 0
+                    reason: page.controller.loadError
+                    busy: page.controller.retrying
+                    onRetry: page.controller.retry()
+                }
+
                 // Nothing in this category.
                 Column {
                     objectName: "categoriesEmpty"
-                    visible: page.controller.panelEmpty
-                    anchors.centerIn: grid
+                    visible: page.controller.panelEmpty && page.controller.loadError.length === 0
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.verticalCenter: grid.verticalCenter
                     spacing: 12
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter

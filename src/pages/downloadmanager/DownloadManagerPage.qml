@@ -75,6 +75,14 @@ Page {
                     y: menuButton.height
                     x: menuButton.width - width
                     width: 220
+                    // A raised surface with an edge of its own, apart from the page under it.
+                    background: Rectangle {
+                        implicitWidth: 220
+                        color: "#2D3651"
+                        radius: 12
+                        border.width: 1
+                        border.color: Qt.rgba(1, 1, 1, 0.12)
+                    }
                     Repeater {
                         model: [
                             { icon: "settings", text: "下载设置", value: "settings" },
@@ -198,6 +206,7 @@ Page {
     ConfirmDialog {
         id: confirmDialog
         objectName: "confirmDialog"
+        dark: true
         property string action
         property string itemId
         onConfirmed: page.controller.confirm(action, itemId)
@@ -264,10 +273,16 @@ Page {
                 required property bool completed
                 required property string completedText
                 required property string iconSource
+                // The stored mark of a failed transfer ("Failed: " and the reason) is shown as
+                // a failure in the user's language: a red edge, "下载失败：" and no pause.
+                readonly property bool failed: speed.startsWith("Failed: ")
+                readonly property string failureText: failed ? "下载失败：" + speed.substring(8) : ""
                 width: ListView.view.width - list.leftMargin - list.rightMargin
                 implicitHeight: body.implicitHeight + 32
                 radius: 12
                 color: "#1E2746"
+                border.width: failed ? 1 : 0
+                border.color: Qt.rgba(1, 0.42, 0.42, 0.6)
 
                 ColumnLayout {
                     id: body
@@ -330,6 +345,8 @@ Page {
                             visible: list.kind !== 1
                             spacing: 4
                             RoundButton {
+                                objectName: "pauseResumeButton"
+                                visible: !card.failed
                                 flat: true
                                 ToolTip.visible: hovered
                                 ToolTip.text: list.kind === 0 ? "暂停" : "继续"
@@ -365,6 +382,14 @@ Page {
                                 y: more.height
                                 x: more.width - width
                                 width: 160
+                                // A raised surface with an edge of its own, apart from the page under it.
+                                background: Rectangle {
+                                    implicitWidth: 160
+                                    color: "#2D3651"
+                                    radius: 12
+                                    border.width: 1
+                                    border.color: Qt.rgba(1, 1, 1, 0.12)
+                                }
                                 Repeater {
                                     model: [
                                         { icon: "open_in_new", text: "打开", value: "open" },
@@ -409,7 +434,7 @@ Page {
                                 width: parent.width * card.progress
                                 height: parent.height
                                 radius: 3
-                                color: card.downloading ? page.accent : "#FCAC12"
+                                color: card.failed ? "#FF6B6B" : card.downloading ? page.accent : "#FCAC12"
                             }
                         }
                         RowLayout {
@@ -423,11 +448,13 @@ Page {
                                 Layout.fillWidth: true
                             }
                             Label {
+                                objectName: "speedText"
                                 visible: card.speed.length > 0
                                 Layout.maximumWidth: card.width * 0.6
-                                text: card.speed
-                                color: page.accent
+                                text: card.failed ? card.failureText : card.speed
+                                color: card.failed ? "#FF6B6B" : page.accent
                                 font.pixelSize: 12
+                                font.weight: card.failed ? Font.DemiBold : Font.Normal
                                 elide: Text.ElideRight
                             }
                         }

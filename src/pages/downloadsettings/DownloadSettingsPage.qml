@@ -117,14 +117,14 @@ Page {
                 Divider {}
                 SwitchRow {
                     title: "仅在WiFi下载"
-                    subtitle: "开启后将只在WiFi网络环境下进行下载"
+                    subtitle: "暂不支持"
                     isOn: page.controller.wifiOnlyDownload
                     onSwitched: value => page.controller.wifiOnlyDownload = value
                 }
                 Divider {}
                 SwitchRow {
                     title: "下载完成后自动安装"
-                    subtitle: "下载完成后自动启动安装程序"
+                    subtitle: "暂不支持"
                     isOn: page.controller.autoInstallAfterDownload
                     onSwitched: value => page.controller.autoInstallAfterDownload = value
                 }
@@ -200,29 +200,18 @@ Page {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: speedDialog
         objectName: "speedDialog"
         title: "设置下载速度限制"
-        modal: true
-        anchors.centerIn: Overlay.overlay
+        dark: true
         width: Math.min(440, page.width - 48)
+        rejectText: "取消"
+        acceptText: "确定"
         onOpened: speedField.forceActiveFocus()
 
-        // The look of ConfirmDialog, so that the page's three dialogs match. The title and
-        // the button row paint Material's dialog colour of their own: it follows the background.
-        Material.background: "#1E2746"
-        Overlay.modal: Rectangle {
-            color: Qt.rgba(0, 0, 0, 0.5)
-        }
-        background: Rectangle {
-            color: "#1E2746"
-            radius: 16
-        }
-
         ColumnLayout {
-            anchors.left: parent.left
-            anchors.right: parent.right
+            Layout.fillWidth: true
             spacing: 8
             Label {
                 text: "最大下载速度 (MB/s)"
@@ -239,49 +228,26 @@ Page {
             Label {
                 Layout.fillWidth: true
                 text: "注意：设置过低的速度限制可能会影响下载体验"
-                color: "grey"
+                color: AppPalette.muted
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
             }
         }
 
-        footer: DialogButtonBox {
-            Button {
-                text: "取消"
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                text: "确定"
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
         onAccepted: page.controller.applySpeedLimitText(speedField.text)
     }
 
-    Dialog {
+    AppDialog {
         id: pathDialog
         objectName: "pathDialog"
         title: "下载路径"
-        modal: true
-        anchors.centerIn: Overlay.overlay
+        dark: true
         width: Math.min(440, page.width - 48)
-
-        // The look of ConfirmDialog, so that the page's three dialogs match. The title and
-        // the button row paint Material's dialog colour of their own: it follows the background.
-        Material.background: "#1E2746"
-        Overlay.modal: Rectangle {
-            color: Qt.rgba(0, 0, 0, 0.5)
-        }
-        background: Rectangle {
-            color: "#1E2746"
-            radius: 16
-        }
+        rejectText: "关闭"
+        acceptText: "更改"
 
         ColumnLayout {
-            anchors.left: parent.left
-            anchors.right: parent.right
+            Layout.fillWidth: true
             spacing: 12
             Label {
                 Layout.fillWidth: true
@@ -292,24 +258,12 @@ Page {
             Label {
                 Layout.fillWidth: true
                 text: "注意：更改下载路径后，新的下载将保存到新路径中。"
-                color: "grey"
+                color: AppPalette.muted
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
             }
         }
 
-        footer: DialogButtonBox {
-            Button {
-                text: "关闭"
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                text: "更改"
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
         onAccepted: page.controller.requestPathChange()
     }
 
@@ -317,6 +271,7 @@ Page {
         id: cleanDialog
         objectName: "cleanDialog"
         title: "清理下载缓存"
+        dark: true
         message: "这将清理所有下载缓存文件，但不会删除已完成的下载。确定要继续吗？"
         onConfirmed: page.controller.confirmCleanCache()
     }

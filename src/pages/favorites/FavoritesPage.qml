@@ -42,15 +42,15 @@ Item {
         objectName: "favoritesGrid"
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        // Two columns of game cards 200 wide, 16 apart, each cell 0.7 times as wide as high,
-        // with 16 pixels of margin: the same card size as every other grid of games.
-        width: 2 * cellWidth + 16
-        leftMargin: 8
-        rightMargin: 8
+        // As many cards of about 200 as fit, 16 apart, each cell 0.7 times as wide as high,
+        // with 16 pixels of margin, widened to fill the page; the last column's gap is the
+        // right margin.
+        // Never narrower than one card: a view narrower than its margins lays out forever.
+        width: Math.max(parent.width, AppPalette.cardWidth + 48)
+        leftMargin: 16
         boundsBehavior: Flickable.DragAndOvershootBounds
-        cellWidth: 200 + 16
-        cellHeight: 200 / 0.7 + 16
+        cellWidth: AppPalette.gridCellWidth(width - 32, 16, AppPalette.cardWidth)
+        cellHeight: (cellWidth - 16) / 0.7 + 16
         reuseItems: true
         model: page.controller.model
         // Room for the expanded page header and the count line above the first row.
@@ -78,7 +78,6 @@ Item {
 
             Item {
                 id: cardFrame
-                x: 8
                 width: parent.width - 16
                 height: parent.height - 16
                 opacity: 0
@@ -113,10 +112,11 @@ Item {
                     game: cell.game
                 }
 
+                // At the top left: the top right corner holds the card's "精选" badge.
                 Rectangle {
                     objectName: "removeFavoriteButton"
                     anchors.top: parent.top
-                    anchors.right: parent.right
+                    anchors.left: parent.left
                     anchors.margins: 8
                     width: 28
                     height: 28
@@ -133,7 +133,8 @@ Item {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: {
                             removeDialog.gameId = cell.game.id;
-                            removeDialog.message = "确定要取消收藏 \"" + cell.game.name + "\" 吗？";
+                            // The name isolated, so that a right-to-left name keeps the sentence's order.
+                            removeDialog.message = "确定要取消收藏 \"\u2068" + cell.game.name + "\u2069\" 吗？";
                             removeDialog.open();
                         }
                     }
@@ -146,8 +147,8 @@ Item {
         RowLayout {
             id: countRow
             visible: page.controller.count > 0
-            x: grid.x + 16
-            width: 2 * grid.cellWidth - 16
+            x: 16
+            width: grid.width - 32
             y: -grid.contentY - 56 + 8
             height: 40
             Label {
@@ -334,24 +335,8 @@ Item {
         title: "清空收藏"
         message: "确定要清空所有收藏的游戏吗？此操作不可撤销。"
         danger: true
-        header: Row {
-            leftPadding: 24
-            topPadding: 24
-            spacing: 8
-            MaterialIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                name: "warning"
-                color: "#FCAC12"
-                size: 24
-            }
-            Label {
-                anchors.verticalCenter: parent.verticalCenter
-                text: clearDialog.title
-                color: "white"
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-            }
-        }
+        iconName: "warning"
+        iconColor: AppPalette.warning
         onConfirmed: page.controller.clearFavorites()
     }
 
@@ -450,33 +435,8 @@ Item {
         }
     }
 
-    // ConfirmDialog follows the window's theme; this page keeps its dark surfaces in the light
-    // theme too (the Material theme set on a popup does not reach its parts under Qt 6.4).
+    // This page keeps its dark surfaces in the light theme too.
     component DarkConfirmDialog: ConfirmDialog {
-        id: darkDialog
-        background: Rectangle {
-            color: "#1E2746"
-            radius: 16
-        }
-        header: Label {
-            leftPadding: 24
-            rightPadding: 24
-            topPadding: 24
-            text: darkDialog.title
-            color: "white"
-            font.pixelSize: 20
-            font.weight: Font.DemiBold
-            elide: Text.ElideRight
-        }
-        contentItem: Label {
-            text: darkDialog.message
-            color: "white"
-            wrapMode: Text.Wrap
-            font.pixelSize: 14
-        }
-        Component.onCompleted: {
-            if (footer && footer.background)
-                footer.background.color = "transparent";
-        }
+        dark: true
     }
 }

@@ -23,23 +23,7 @@ GameActionDialog {
         wrapMode: Text.Wrap
     }
 
-    footer: DialogButtonBox {
-        background: null
-        padding: 16
-        topPadding: 4
-        Button {
-            text: "确定"
-            flat: true
-            onClicked: dialog.close()
-        }
-        Button {
-            visible: dialog.offerVerification
-            text: "去认证"
-            highlighted: true
-            onClicked: {
-                dialog.close();
-                dialog.goVerify();
-            }
-        }
-    }
+    rejectText: "确定"
+    acceptText: dialog.offerVerification ? "去认证" : ""
+    onAccepted: dialog.goVerify()
 }

@@ -43,14 +43,10 @@ Item {
 
     // The dialogs of the main button are the game card's; they are built only when asked for.
     function openDialog(name, properties) {
-        const component = Qt.createComponent(Navigation.pageUrl(name));
-        if (component.status !== Component.Ready) {
-            console.warn(component.errorString());
-            return null;
-        }
-        const dialog = component.createObject(page.Overlay.overlay, properties);
-        dialog.open();
-        return dialog;
+        return dialogs.open(name, properties);
+    }
+    property GameDialogs dialogs: GameDialogs {
+        host: page
     }
 
     function withAlpha(c, a) {
@@ -99,10 +95,11 @@ Item {
                 height: 300
             }
 
+            // A readable measure on a wide window: the sections stay within 960, centred.
             Column {
                 id: body
-                x: 20
-                width: parent.width - 40
+                width: Math.min(parent.width - 40, 960)
+                x: Math.round((parent.width - width) / 2)
                 topPadding: 20
                 spacing: 24
 
@@ -184,6 +181,7 @@ Item {
                             Row {
                                 spacing: 8
                                 InfoChip {
+                                    id: downloadsChip
                                     icon: "download"
                                     tint: "#00D68F"
                                     text: page.controller.downloadsText
@@ -192,7 +190,8 @@ Item {
                                     icon: "storage"
                                     tint: page.primary
                                     text: page.shown.size
-                                    maxWidth: body.width - 96 - 140
+                                    // Whatever the download count leaves of the line.
+                                    maxWidth: Math.max(60, body.width - 96 - downloadsChip.width - 8)
                                 }
                             }
                         }

@@ -19,22 +19,7 @@ GameActionDialog {
         wrapMode: Text.Wrap
     }
 
-    footer: DialogButtonBox {
-        background: null
-        padding: 16
-        topPadding: 4
-        Button {
-            text: "取消"
-            flat: true
-            onClicked: dialog.close()
-        }
-        Button {
-            text: "去登录"
-            highlighted: true
-            onClicked: {
-                dialog.close();
-                dialog.goLogin();
-            }
-        }
-    }
+    rejectText: "取消"
+    acceptText: "去登录"
+    onAccepted: dialog.goLogin()
 }

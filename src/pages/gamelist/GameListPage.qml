@@ -61,16 +61,18 @@ Item {
         objectName: "gameListGrid"
         anchors.top: topBar.bottom
         anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        // Two columns of cards 200 wide, 16 apart, each cell 0.7 times as wide as high.
-        width: 2 * cellWidth
+        // As many cards of about 200 as fit, 16 apart, each cell 0.7 times as wide as high,
+        // widened to fill the page inside its 16 of margin (the last gap is the right margin).
+        // Never narrower than one card: a view narrower than its margins lays out forever.
+        width: Math.max(parent.width, AppPalette.cardWidth + 48)
         visible: page.controller.count > 0
         clip: true
         topMargin: 16
         bottomMargin: 16
+        leftMargin: 16
         boundsBehavior: Flickable.DragAndOvershootBounds
-        cellWidth: 200 + 16
-        cellHeight: 200 / 0.7 + 16
+        cellWidth: AppPalette.gridCellWidth(width - 32, 16, AppPalette.cardWidth)
+        cellHeight: (cellWidth - 16) / 0.7 + 16
         reuseItems: true
         model: page.controller.model
         delegate: Item {
@@ -85,7 +87,6 @@ Item {
             GridView.onPooled: animated = false
             Component.onCompleted: animated = page.clock.open
             GameCard {
-                x: 8
                 width: parent.width - 16
                 height: parent.height - 16
                 game: cell.game

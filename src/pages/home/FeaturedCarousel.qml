@@ -82,6 +82,7 @@ PathView {
         Rectangle {
             id: face
             anchors.fill: parent
+            opacity: 1 - 0.35 * Math.min(1, Math.abs(slide.distance))
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             transform: Translate {
@@ -128,12 +129,14 @@ PathView {
                 }
             }
 
+            // The neighbours' texts fade out: the view's edge would cut them into fragments.
             Column {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 20
                 spacing: 6
+                opacity: Math.max(0, 1 - 2 * Math.abs(slide.distance))
                 Label {
                     width: parent.width
                     text: slide.name

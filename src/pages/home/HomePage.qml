@@ -40,10 +40,17 @@ Item {
         }
     }
 
+    LoadErrorView {
+        anchors.fill: parent
+        visible: !page.controller.isLoading && page.controller.loadError.length > 0
+        reason: page.controller.loadError
+        onRetry: page.controller.retry()
+    }
+
     Loader {
         id: contentLoader
         anchors.fill: parent
-        active: !page.controller.isLoading
+        active: !page.controller.isLoading && page.controller.loadError.length === 0
         sourceComponent: content
         onLoaded: page.clock.start(page.Window.window)
     }
@@ -96,12 +103,18 @@ Item {
                         onActivated: game => page.controller.openDetail(game)
                     }
 
+                    // With many featured games the row shows a window of its dots that follows
+                    // the current one, never wider than the page.
                     Item {
+                        id: dotWindow
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: dots.width
+                        width: Math.min(dots.width, top.width - 48)
                         height: 8
+                        clip: true
+                        readonly property real shift: Math.max(0, Math.min(dots.width - width, page.controller.currentCarouselIndex * 16 + 4 - width / 2))
                         Row {
                             id: dots
+                            x: -dotWindow.shift
                             spacing: 8
                             Repeater {
                                 model: page.controller.featuredModel ? page.controller.featuredModel.count : 0
@@ -114,7 +127,7 @@ Item {
                             }
                         }
                         Rectangle {
-                            x: page.controller.currentCarouselIndex * 16
+                            x: page.controller.currentCarouselIndex * 16 - dotWindow.shift
                             width: 8
                             height: 8
                             radius: 4

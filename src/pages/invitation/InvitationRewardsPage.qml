@@ -364,49 +364,34 @@ Page {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: shareDialog
         objectName: "shareDialog"
         title: "分享邀请"
-        modal: true
-        anchors.centerIn: Overlay.overlay
         width: Math.min(480, page.width - 48)
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        rejectText: "取消"
+        acceptText: "复制"
 
-        contentItem: ColumnLayout {
-            spacing: 12
-            Label {
-                text: "复制以下内容分享给好友："
-                font.pixelSize: 14
-            }
-            Rectangle {
-                Layout.fillWidth: true
-                Layout.preferredHeight: shareText.implicitHeight + 24
-                radius: 8
-                color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
-                Label {
-                    id: shareText
-                    objectName: "shareText"
-                    anchors.fill: parent
-                    anchors.margins: 12
-                    text: page.controller.shareText
-                    wrapMode: Text.WrapAnywhere
-                    font.pixelSize: 13
-                }
-            }
+        Label {
+            text: "复制以下内容分享给好友："
+            color: shareDialog.secondaryTextColor
+            font.pixelSize: 14
         }
-
-        footer: DialogButtonBox {
-            Button {
-                text: "取消"
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                objectName: "copyShareButton"
-                text: "复制"
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: shareText.implicitHeight + 24
+            radius: 12
+            color: AppPalette.withAlpha(shareDialog.textColor, 0.06)
+            Label {
+                id: shareText
+                objectName: "shareText"
+                anchors.fill: parent
+                anchors.margins: 12
+                text: page.controller.shareText
+                color: shareDialog.textColor
+                wrapMode: Text.WrapAnywhere
+                font.pixelSize: 14
+                lineHeight: 1.3
             }
         }
         onAccepted: page.controller.copyShareText()

@@ -132,13 +132,28 @@ Item {
                     Layout.preferredWidth: Math.min(implicitWidth, panel.width - 48)
                     Layout.maximumWidth: panel.width - 48
                     horizontalAlignment: Text.AlignHCenter
-                    text: page.controller.hasError ? page.controller.errorMessage : page.game.name + " 已在您的默认浏览器中打开。\n请查看浏览器窗口开始游戏。"
+                    // The name is isolated (first-strong isolate) so that a right-to-left name
+                    // cannot reorder the sentence around it; a long one is cut, never the
+                    // instruction line below.
+                    text: page.controller.hasError ? page.controller.errorMessage : "\u2068" + page.game.name + "\u2069 已在您的默认浏览器中打开。"
                     color: "#B2B9CC"
                     font.pixelSize: 15
                     lineHeight: 1.3
                     wrapMode: Text.Wrap
-                    maximumLineCount: 6
+                    maximumLineCount: 4
                     elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "panelInstruction"
+                    visible: !page.controller.hasError
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: panel.width - 48
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "请查看浏览器窗口开始游戏。"
+                    color: "#B2B9CC"
+                    font.pixelSize: 15
+                    lineHeight: 1.3
+                    wrapMode: Text.Wrap
                 }
                 RowLayout {
                     Layout.alignment: Qt.AlignHCenter

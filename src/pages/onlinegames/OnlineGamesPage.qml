@@ -39,16 +39,18 @@ Item {
         objectName: "onlineGamesGrid"
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        // Three columns of cards 200 wide, 20 apart, each cell 0.7 times as wide as high; the
-        // expanded header and the 24 of margin are room above the first row.
-        width: 3 * cellWidth
+        // As many cards of about 200 as fit, 20 apart, each cell 0.7 times as wide as high,
+        // widened to fill the page inside its 24 of margin (the last gap reaches into the right
+        // margin); the expanded header and the margin are room above the first row.
+        // Never narrower than one card: a view narrower than its margins lays out forever.
+        width: Math.max(parent.width, AppPalette.cardWidth + 64)
         clip: true
         boundsBehavior: Flickable.DragAndOvershootBounds
         topMargin: 200 + 24
         bottomMargin: 24
-        cellWidth: 200 + 20
-        cellHeight: 200 / 0.7 + 20
+        leftMargin: 24
+        cellWidth: AppPalette.gridCellWidth(width - 48, 20, AppPalette.cardWidth)
+        cellHeight: (cellWidth - 20) / 0.7 + 20
         reuseItems: true
         model: page.controller.model
         // A list that arrives later starts at its top, below the expanded header.
@@ -71,7 +73,7 @@ Item {
 
             // A soft shadow under the card.
             Rectangle {
-                x: 8
+                x: -2
                 y: 3
                 width: card.width + 4
                 height: card.height + 4
@@ -80,7 +82,6 @@ Item {
             }
             GameCard {
                 id: card
-                x: 10
                 width: parent.width - 20
                 height: parent.height - 20
                 game: cell.game
@@ -88,10 +89,29 @@ Item {
         }
     }
 
+    // The catalogue could not be loaded: say so, below the header, instead of "暂无在线游戏".
+    LoadErrorView {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: parent.height - 200
+        visible: page.controller.isEmpty && page.controller.loadError.length > 0
+        reason: page.controller.loadError
+        busy: page.controller.retrying
+        onRetry: page.controller.retry()
+    }
+
+    // F5 loads the catalogue again while this page is on top.
+    Shortcut {
+        sequence: StandardKey.Refresh
+        enabled: page.StackView.status === StackView.Active
+        onActivated: page.controller.retry()
+    }
+
     // Nothing to play online (yet).
     Column {
         objectName: "onlineGamesEmpty"
-        visible: page.controller.isEmpty
+        visible: page.controller.isEmpty && page.controller.loadError.length === 0
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter
         anchors.verticalCenterOffset: 100

@@ -188,7 +188,11 @@ Page {
 
             // 2. VIP card
             Item {
+                id: vipCard
                 objectName: "vipCard"
+                // Dark text on the light gradients (gold, silver, bronze, pink), white on the
+                // dark ones: whichever reads at both ends of the level's gradient.
+                readonly property color ink: page.controller.vipActive ? AppPalette.readableOnGradient(page.controller.vipFirstColor, page.controller.vipSecondColor) : "white"
                 Layout.fillWidth: true
                 Layout.preferredHeight: vipContent.implicitHeight + 40
 
@@ -232,7 +236,7 @@ Page {
                     spacing: 12
                     Label {
                         text: "VIP状态"
-                        color: page.controller.vipActive ? "white" : "#B2B9CC"
+                        color: page.controller.vipActive ? vipCard.ink : AppPalette.muted
                         font.pixelSize: 13
                     }
                     RowLayout {
@@ -241,7 +245,7 @@ Page {
                         MaterialIcon {
                             name: page.controller.vipActive ? "diamond" : "person"
                             size: 32
-                            color: page.controller.vipActive ? "white" : "#6C5CE7"
+                            color: page.controller.vipActive ? vipCard.ink : AppPalette.primary
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -250,15 +254,14 @@ Page {
                                 objectName: "vipValue"
                                 Layout.fillWidth: true
                                 text: page.controller.vipActive ? page.controller.vipLevelText : "普通用户"
-                                color: "white"
+                                color: vipCard.ink
                                 font.pixelSize: 20
                                 font.weight: Font.Bold
                             }
                             Label {
                                 objectName: "vipStatus"
                                 text: page.controller.vipActive ? page.controller.vipStatusText : "升级VIP享受更多特权"
-                                color: page.controller.vipActive ? "white" : "#B2B9CC"
-                                opacity: page.controller.vipActive ? 0.9 : 1
+                                color: page.controller.vipActive ? vipCard.ink : AppPalette.muted
                                 font.pixelSize: 13
                             }
                         }
@@ -266,7 +269,7 @@ Page {
                             visible: page.controller.vipActive
                             name: "star"
                             size: 28
-                            color: "white"
+                            color: vipCard.ink
                         }
                     }
                 }
@@ -331,7 +334,7 @@ Page {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: nicknameDialog
         objectName: "nicknameDialog"
 
@@ -342,16 +345,17 @@ Page {
         }
 
         title: "编辑昵称"
-        modal: true
-        // Material's own shade is light grey under Qt 6.4, even on a dark page.
-        Overlay.modal: Rectangle {
-            color: Qt.rgba(0, 0, 0, 0.5)
-        }
-        anchors.centerIn: Overlay.overlay
         width: Math.min(440, page.width - 48)
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        rejectText: "取消"
+        acceptText: "保存"
+        acceptCloses: false
+        onAcceptClicked: {
+            if (page.controller.saveNickname(nicknameField.text))
+                nicknameDialog.close();
+        }
 
-        contentItem: ColumnLayout {
+        ColumnLayout {
+            Layout.fillWidth: true
             spacing: 4
             // A label of its own: Material's placeholder does not float under Qt 6.4, and the
             // field always opens filled.
@@ -374,25 +378,9 @@ Page {
                 font.pixelSize: 12
             }
         }
-        footer: DialogButtonBox {
-            Button {
-                text: "取消"
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                objectName: "saveNicknameButton"
-                text: "保存"
-                flat: true
-                onClicked: {
-                    if (page.controller.saveNickname(nicknameField.text))
-                        nicknameDialog.close();
-                }
-            }
-        }
     }
 
-    Dialog {
+    AppDialog {
         id: bioDialog
         objectName: "bioDialog"
 
@@ -403,16 +391,17 @@ Page {
         }
 
         title: "编辑简介"
-        modal: true
-        // Material's own shade is light grey under Qt 6.4, even on a dark page.
-        Overlay.modal: Rectangle {
-            color: Qt.rgba(0, 0, 0, 0.5)
-        }
-        anchors.centerIn: Overlay.overlay
         width: Math.min(480, page.width - 48)
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        rejectText: "取消"
+        acceptText: "保存"
+        acceptCloses: false
+        onAcceptClicked: {
+            if (page.controller.saveBio(bioField.text))
+                bioDialog.close();
+        }
 
-        contentItem: ColumnLayout {
+        ColumnLayout {
+            Layout.fillWidth: true
             spacing: 4
             Label {
                 text: "个人简介"
@@ -448,22 +437,6 @@ Page {
                 text: bioField.length + "/100"
                 opacity: 0.7
                 font.pixelSize: 12
-            }
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: "取消"
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                objectName: "saveBioButton"
-                text: "保存"
-                flat: true
-                onClicked: {
-                    if (page.controller.saveBio(bioField.text))
-                        bioDialog.close();
-                }
             }
         }
     }

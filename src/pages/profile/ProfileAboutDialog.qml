@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Lumora
 
 // "关于Lumora游戏平台"
-Dialog {
+AppDialog {
     id: dialog
     objectName: "aboutDialog"
 
@@ -12,12 +12,11 @@ Dialog {
     property string email
 
     title: "关于Lumora游戏平台"
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: Math.min(460, parent ? parent.width - 48 : 460)
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    rejectText: "关闭"
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        Layout.fillWidth: true
         spacing: 10
         ProfileLogo {
             Layout.alignment: Qt.AlignHCenter
@@ -58,15 +57,6 @@ Dialog {
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 12
             opacity: 0.6
-        }
-    }
-
-    footer: DialogButtonBox {
-        Button {
-            objectName: "closeButton"
-            text: "关闭"
-            flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
     }
 }

@@ -312,6 +312,15 @@ Item {
             }
         }
 
+        // Signed out, the header says "点击登录": a click anywhere on it signs in.
+        MouseArea {
+            objectName: "signInHeaderArea"
+            anchors.fill: parent
+            enabled: !page.controller.signedIn
+            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: page.controller.handleAvatarTap()
+        }
+
         Column {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 22 - (page.headerExpanded - page.headerHeight) / 2

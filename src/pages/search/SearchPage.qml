@@ -243,9 +243,10 @@ Item {
                 Grid {
                     id: hotCategories
                     width: parent.width
-                    columns: 2
+                    // Cells three times as wide as high, as many of about 200 as fit.
+                    columns: AppPalette.gridColumns(width, spacing, AppPalette.cardWidth)
                     spacing: 12
-                    readonly property real cellWidth: (width - spacing) / 2
+                    readonly property real cellWidth: (width - (columns - 1) * spacing) / columns
                     opacity: homeScroll.entrance(3)
                     transform: Translate {
                         y: 30 * (1 - homeScroll.entrance(3))
@@ -255,7 +256,7 @@ Item {
                         delegate: CategoryChip {
                             required property var modelData
                             width: hotCategories.cellWidth
-                            height: Math.min(hotCategories.cellWidth / 3, 56)
+                            height: hotCategories.cellWidth / 3
                             category: modelData
                             isSelected: page.controller.selectedCategory === modelData.code
                             onTapped: page.controller.chooseCategory(modelData.code)
@@ -358,11 +359,12 @@ Item {
                 width: parent.width
                 height: barColumn.implicitHeight + 32
                 color: "#0D1421"
+                // On a wide window the bar's content lines up with the capped list below it.
                 Column {
                     id: barColumn
-                    x: 16
+                    x: Math.round((parent.width - width) / 2)
                     y: 16
-                    width: parent.width - 32
+                    width: Math.min(parent.width - 32, AppPalette.listMaxWidth)
                     spacing: 10
                     Item {
                         width: parent.width
@@ -492,8 +494,9 @@ Item {
                     required property var game
                     property bool animated: false
                     readonly property real entrance: animated ? resultsView.clock.progress(resultsView.clock.time, resultsView.clock.stagger(index, 500), 500) : 1
-                    x: 16
-                    width: resultList.width - 32
+                    // Full-width cards up to a readable width, centred on a wide window.
+                    width: Math.min(resultList.width - 32, AppPalette.listMaxWidth)
+                    x: Math.round((resultList.width - width) / 2)
                     height: 300
                     opacity: entrance
                     ListView.onPooled: animated = false
@@ -515,14 +518,16 @@ Item {
                 visible: page.controller.gridMode
                 anchors.top: resultsBar.bottom
                 anchors.bottom: parent.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
-                // Two columns of cards 200 wide, 16 apart, each cell 0.7 times as wide as high.
-                width: 2 * cellWidth
+                // As many cards of about 200 as fit, 16 apart, each cell 0.7 times as wide as
+                // high, widened to fill the page inside its 16 of margin.
+                // Never narrower than one card: a view narrower than its margins lays out forever.
+                width: Math.max(parent.width, AppPalette.cardWidth + 48)
                 clip: true
                 topMargin: 16
                 bottomMargin: 16
-                cellWidth: 200 + 16
-                cellHeight: 200 / 0.7 + 16
+                leftMargin: 16
+                cellWidth: AppPalette.gridCellWidth(width - 32, 16, AppPalette.cardWidth)
+                cellHeight: (cellWidth - 16) / 0.7 + 16
                 reuseItems: true
                 boundsBehavior: Flickable.DragAndOvershootBounds
                 model: visible ? page.controller.resultsModel : null
@@ -539,7 +544,6 @@ Item {
                     GridView.onPooled: animated = false
                     Component.onCompleted: animated = resultsView.clock.open
                     GameCard {
-                        x: 8
                         width: parent.width - 16
                         height: parent.height - 16
                         game: gridCell.game
@@ -634,33 +638,8 @@ Item {
         }
     }
 
-    // ConfirmDialog follows the window's theme; this page keeps its dark surfaces in the light
-    // theme too (the Material theme set on a popup does not reach its parts under Qt 6.4).
+    // This page keeps its dark surfaces in the light theme too.
     component DarkConfirmDialog: ConfirmDialog {
-        id: darkDialog
-        background: Rectangle {
-            color: "#1E2746"
-            radius: 16
-        }
-        header: Label {
-            leftPadding: 24
-            rightPadding: 24
-            topPadding: 24
-            text: darkDialog.title
-            color: "white"
-            font.pixelSize: 20
-            font.weight: Font.DemiBold
-            elide: Text.ElideRight
-        }
-        contentItem: Label {
-            text: darkDialog.message
-            color: "white"
-            wrapMode: Text.Wrap
-            font.pixelSize: 14
-        }
-        Component.onCompleted: {
-            if (footer && footer.background)
-                footer.background.color = "transparent";
-        }
+        dark: true
     }
 }

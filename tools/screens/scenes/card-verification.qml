@@ -16,10 +16,10 @@ Loader {
                 card.controller.verificationDialogRequested("根据规定，您需要完成实名认证并确认年满18周岁才能继续。");
                 break;
             case "download":
-                card.controller.downloadDialogRequested();
+                card.controller.downloadDialogRequested(card.game.name, card.game.size);
                 break;
             case "platform":
-                card.controller.platformDialogRequested();
+                card.controller.platformDialogRequested(card.game.name, card.game.supportedPlatforms);
                 break;
             case "login":
                 card.controller.loginDialogRequested();

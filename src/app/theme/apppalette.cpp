@@ -1,0 +1,58 @@
+#include "apppalette.h"
+
+#include <algorithm>
+#include <cmath>
+
+AppPalette::AppPalette(QObject *parent)
+    : QObject(parent)
+{
+}
+
+int AppPalette::gridColumns(qreal available, qreal gap, qreal nominal)
+{
+    if (available <= 0 || nominal <= 0) {
+        return 1;
+    }
+    return std::max(1, static_cast<int>(std::floor((available + gap) / (nominal + gap))));
+}
+
+qreal AppPalette::gridCellWidth(qreal available, qreal gap, qreal nominal)
+{
+    const int columns = gridColumns(available, gap, nominal);
+    return std::max<qreal>(gap + 1, std::floor((std::max<qreal>(0, available) + gap) / columns));
+}
+
+double AppPalette::luminance(const QColor &color)
+{
+    auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+double AppPalette::contrast(const QColor &foreground, const QColor &background)
+{
+    const QColor fg = foreground.toRgb();
+    const QColor bg = background.toRgb();
+    const double a = fg.alphaF();
+    const QColor blended = QColor::fromRgbF(static_cast<float>(fg.redF() * a + bg.redF() * (1 - a)),
+        static_cast<float>(fg.greenF() * a + bg.greenF() * (1 - a)), static_cast<float>(fg.blueF() * a + bg.blueF() * (1 - a)));
+    const double l1 = luminance(blended);
+    const double l2 = luminance(bg);
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
+QColor AppPalette::readableOn(const QColor &background)
+{
+    return readableOnGradient(background, background);
+}
+
+QColor AppPalette::readableOnGradient(const QColor &first, const QColor &second)
+{
+    const QColor white(Qt::white);
+    const QColor dark = AppPalette::background();
+    const double onWhite = std::min(contrast(white, first), contrast(white, second));
+    const double onDark = std::min(contrast(dark, first), contrast(dark, second));
+    return onWhite >= onDark ? white : dark;
+}

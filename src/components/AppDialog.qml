@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Lumora
+
+// The one dialog of the program: a rounded surface (radius 16) over a dark shade, the title in
+// the theme's title style with an optional symbol before it, the body, and the buttons inset
+// from the corner. `rejectText` and `acceptText` give the usual two buttons; a dialog with
+// other buttons puts its own AppButtons in the body.
+Dialog {
+    id: dialog
+
+    property string iconName
+    property color iconColor: AppPalette.primary
+    property string rejectText
+    property string acceptText
+    // The confirming button is drawn in the danger colour when it removes data.
+    property bool danger: false
+    property bool acceptEnabled: true
+    // A dialog that checks its input before it closes handles `acceptClicked` and closes itself.
+    property bool acceptCloses: true
+    signal acceptClicked
+    // Screens that draw in fixed dark colours keep dark dialogs in the light theme too.
+    property bool dark: ThemeManager.isDarkMode
+    readonly property color surfaceColor: dark ? AppPalette.surface : "white"
+    readonly property color textColor: dark ? "white" : AppTheme.lightTheme.text
+    readonly property color secondaryTextColor: dark ? AppPalette.muted : AppTheme.lightTheme.secondaryText
+    default property alias body: bodyColumn.data
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    width: Math.min(440, parent ? parent.width - 48 : 440)
+    padding: 24
+    topPadding: 12
+    bottomPadding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    Material.theme: dark ? Material.Dark : Material.Light
+    Material.accent: AppPalette.primary
+    Material.foreground: textColor
+
+    Overlay.modal: Rectangle {
+        color: AppPalette.shade
+    }
+
+    background: Rectangle {
+        color: dialog.surfaceColor
+        radius: 16
+    }
+
+    header: Item {
+        visible: dialog.title.length > 0
+        implicitHeight: visible ? headerRow.implicitHeight + 24 : 0
+        RowLayout {
+            id: headerRow
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 24
+            anchors.rightMargin: 24
+            spacing: 10
+            MaterialIcon {
+                visible: dialog.iconName.length > 0
+                name: dialog.iconName
+                color: dialog.iconColor
+                size: 26
+            }
+            Label {
+                objectName: "dialogTitle"
+                Layout.fillWidth: true
+                text: dialog.title
+                color: dialog.textColor
+                font.pixelSize: AppTheme.styleSize(AppTheme.HeadlineLarge)
+                font.weight: AppTheme.styleWeight(AppTheme.HeadlineLarge)
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    contentItem: ColumnLayout {
+        id: bodyColumn
+        spacing: 12
+    }
+
+    footer: Item {
+        implicitHeight: dialog.rejectText.length > 0 || dialog.acceptText.length > 0 ? buttonRow.implicitHeight + 24 + 20 : 24
+        RowLayout {
+            id: buttonRow
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 20
+            spacing: 12
+            AppButton {
+                objectName: "dialogReject"
+                visible: dialog.rejectText.length > 0
+                flat: true
+                color: dialog.secondaryTextColor
+                text: dialog.rejectText
+                onClicked: dialog.reject()
+            }
+            AppButton {
+                objectName: "dialogAccept"
+                visible: dialog.acceptText.length > 0
+                enabled: dialog.acceptEnabled
+                color: dialog.danger ? AppPalette.danger : AppPalette.primary
+                text: dialog.acceptText
+                onClicked: {
+                    dialog.acceptClicked();
+                    if (dialog.acceptCloses)
+                        dialog.accept();
+                }
+            }
+        }
+    }
+}

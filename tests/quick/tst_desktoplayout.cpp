@@ -1,0 +1,425 @@
+#include "apppalette.h"
+#include "game.h"
+#include "gamelistpagecontroller.h"
+#include "navigation.h"
+#include "preferencestore.h"
+#include "startup.h"
+#include "testenv.h"
+#include "windowcheck.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace WindowCheck;
+
+namespace
+{
+void forEachItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visit)
+{
+    visit(root);
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        forEachItem(child, visit);
+    }
+}
+
+// Loaders and views do not parent what they create as QObjects: look through the item tree.
+QQuickItem *itemNamed(QQuickItem *root, const QString &objectName)
+{
+    QQuickItem *found = nullptr;
+    forEachItem(root, [&](QQuickItem *item) {
+        if (!found && item->objectName() == objectName) {
+            found = item;
+        }
+    });
+    return found;
+}
+
+QQuickItem *pagerOf(QQuickItem *frame)
+{
+    const QList<QQuickItem *> children = frame->childItems();
+    for (QQuickItem *child : children) {
+        if (child->inherits("QQuickFlickable")) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+bool stackBusy(QQuickWindow *window)
+{
+    QQuickItem *stack = item(window, u"navigationStack"_s);
+    return !stack || stack->property("busy").toBool();
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The game cards a grid draws, fully grown (their entrance over), in scene coordinates.
+QList<QRectF> drawnCards(QQuickItem *grid)
+{
+    QList<QRectF> cards;
+    forEachItem(grid, [&](QQuickItem *item) {
+        if (QByteArray(item->metaObject()->className()).startsWith("GameCard") && item->isVisible()) {
+            cards.append(sceneRect(item));
+        }
+    });
+    return cards;
+}
+
+// The columns a grid view of its width lays out, as many as its cells allow.
+int columnsOf(const QQuickItem *grid)
+{
+    const qreal cell = grid->property("cellWidth").toReal();
+    return cell > 0 ? std::max(1, int((grid->width() - grid->property("leftMargin").toReal() - grid->property("rightMargin").toReal() + 0.5) / cell)) : 1;
+}
+
+double luminance(QRgb pixel)
+{
+    return AppPalette::luminance(QColor(pixel));
+}
+
+bool near(QRgb a, const QColor &b, int tolerance = 8)
+{
+    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance && std::abs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+// Pushed screens and sections of the main frame, as the rows name them.
+enum class Shown { Section, Pushed };
+}
+
+class DesktopLayoutTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { Startup::configureApplication(); }
+
+    void cleanup() { dropWindow(); }
+
+    // Every grid of game cards takes as many columns as fit, its first card on the heading's
+    // left edge and no empty band beside its last column as wide as a card.
+    void gridsFillTheirPanel_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("gridName");
+        QTest::addColumn<bool>("panelIsParent");
+        for (const int width : { 1200, 1600, 1920 }) {
+            QTest::addRow("categories %d", width) << width << u"CategoriesPage"_s << 1 << u"categoriesGrid"_s << true;
+            QTest::addRow("favourites %d", width) << width << u"FavoritesPage"_s << 2 << u"favoritesGrid"_s << false;
+            QTest::addRow("game list %d", width) << width << u"GameListPage"_s << -1 << u"gameListGrid"_s << false;
+            QTest::addRow("online games %d", width) << width << u"OnlineGamesPage"_s << -1 << u"onlineGamesGrid"_s << false;
+            QTest::addRow("search grid %d", width) << width << u"SearchPage"_s << -1 << u"resultGrid"_s << false;
+        }
+    }
+
+    void gridsFillTheirPanel()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, screen);
+        QFETCH(int, section);
+        QFETCH(QString, gridName);
+        QFETCH(bool, panelIsParent);
+
+        QVERIFY(openWindow(QSize(width, 1000)));
+        QQuickItem *shown = show(screen, section);
+        QVERIFY(shown);
+        if (screen == u"SearchPage"_s) {
+            auto *controller = shown->property("controller").value<QObject *>();
+            QVERIFY(controller);
+            controller->setProperty("gridMode", true);
+            QMetaObject::invokeMethod(controller, "selectHistoryItem", Q_ARG(QString, u"游戏"_s));
+        }
+        QQuickItem *grid = nullptr;
+        QTRY_VERIFY((grid = itemNamed(shown, gridName)));
+        QTRY_VERIFY_WITH_TIMEOUT(grid->property("count").toInt() > 0, 10000);
+
+        // Once the entrance is over every card of the first row has its full size.
+        QList<QRectF> row;
+        const auto firstRow = [&] {
+            const QList<QRectF> cards = drawnCards(grid);
+            row.clear();
+            if (cards.isEmpty()) {
+                return false;
+            }
+            qreal top = cards.first().top();
+            for (const QRectF &card : cards) {
+                top = std::min(top, card.top());
+            }
+            for (const QRectF &card : cards) {
+                if (std::abs(card.top() - top) < 1) {
+                    row.append(card);
+                }
+            }
+            std::sort(row.begin(), row.end(), [](const QRectF &a, const QRectF &b) {
+                return a.left() < b.left();
+            });
+            // Fully grown and in place: every card of the row as wide as the first.
+            return std::all_of(row.cbegin(), row.cend(),
+                       [&](const QRectF &r) {
+                           return std::abs(r.width() - row.first().width()) < 0.5;
+                       })
+                && grid->property("cellWidth").toReal() - row.first().width() < 24 && row.size() >= std::min(grid->property("count").toInt(), columnsOf(grid));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(firstRow(), 8000);
+
+        const qreal cell = grid->property("cellWidth").toReal();
+        const qreal cardWidth = row.first().width();
+        const qreal gap = cell - cardWidth;
+        QVERIFY2(cardWidth >= AppPalette::cardWidth() - 1, qPrintable(u"cards shrank to %1"_s.arg(cardWidth)));
+
+        // The panel the grid fills: the games panel beside the categories, else the screen
+        // inside the grid's margin.
+        const qreal margin = panelIsParent ? 0 : grid->property("leftMargin").toReal();
+        const QRectF panel = sceneRect(panelIsParent ? grid->parentItem() : shown).adjusted(margin, 0, -margin, 0);
+        const int count = grid->property("count").toInt();
+        const int columns = columnsOf(grid);
+        QCOMPARE(row.size(), std::min<int>(count, columns));
+
+        const qreal leftBand = row.first().left() - panel.left();
+        const qreal lastColumnRight = row.first().left() + columns * cell - gap;
+        const qreal rightBand = panel.right() - lastColumnRight;
+        const QString figures = u"panel %1..%2, %3 columns of %4, left band %5, right band %6"_s.arg(panel.left())
+                                    .arg(panel.right())
+                                    .arg(columns)
+                                    .arg(cell)
+                                    .arg(leftBand)
+                                    .arg(rightBand);
+        QVERIFY2(std::abs(leftBand) <= 1, qPrintable(u"not aligned with the heading: "_s + figures));
+        QVERIFY2(rightBand > -gap - 1 && rightBand < cardWidth, qPrintable(u"empty band: "_s + figures));
+        // Nothing drawn past the panel.
+        QVERIFY2(row.last().right() <= panel.right() + 1, qPrintable(u"last card overruns: "_s + figures));
+    }
+
+    // A section switch that is running when the window is resized across the layout change
+    // ends with its section exactly in view.
+    void resizeDuringSectionSwitchEndsAligned()
+    {
+        QVERIFY(openWindow(QSize(1600, 1000)));
+        QQuickItem *frame = currentScreen(m_window);
+        auto *controller = frame->property("controller").value<QObject *>();
+        QQuickItem *pager = pagerOf(frame);
+        QVERIFY(controller && pager);
+
+        QMetaObject::invokeMethod(controller, "onItemTapped", Q_ARG(int, 3));
+        // Half-way through the 300 ms jump.
+        QTRY_VERIFY(pager->property("contentX").toReal() > pager->width() * 0.5);
+        m_window->resize(1100, 800);
+        QTRY_COMPARE(pager->width(), qreal(1100));
+        QTRY_COMPARE(pager->property("contentX").toReal(), 3 * pager->width());
+        QCOMPARE(controller->property("selectedIndex").toInt(), 3);
+        // And back across, the other way.
+        QMetaObject::invokeMethod(controller, "onItemTapped", Q_ARG(int, 1));
+        QTRY_VERIFY(pager->property("contentX").toReal() < 2.5 * pager->width());
+        m_window->resize(1600, 1000);
+        QTRY_COMPARE(pager->width(), qreal(1600 - 250));
+        QTRY_COMPARE(pager->property("contentX").toReal(), pager->width());
+        QCOMPARE(controller->property("selectedIndex").toInt(), 1);
+    }
+
+    // Every dialog is the program's one dialog: rounded corners (the page and its shade show
+    // there, not the dialog's surface) over a shade that darkens the page.
+    void dialogsAreRoundedOverADarkShade_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("dialogName");
+        QTest::addColumn<QString>("source");
+        QTest::addRow("download manager confirmation") << u"DownloadManagerPage"_s << -1 << u"confirmDialog"_s << QString();
+        QTest::addRow("download speed") << u"DownloadSettingsPage"_s << -1 << u"speedDialog"_s << QString();
+        QTest::addRow("download path") << u"DownloadSettingsPage"_s << -1 << u"pathDialog"_s << QString();
+        QTest::addRow("download cache") << u"DownloadSettingsPage"_s << -1 << u"cleanDialog"_s << QString();
+        QTest::addRow("remove favourite") << u"FavoritesPage"_s << 2 << u"removeFavoriteDialog"_s << QString();
+        QTest::addRow("clear favourites") << u"FavoritesPage"_s << 2 << u"clearFavoritesDialog"_s << QString();
+        QTest::addRow("clear search history") << u"SearchPage"_s << -1 << u"clearHistoryDialog"_s << QString();
+        QTest::addRow("about") << u"ProfilePage"_s << 3 << u"aboutDialog"_s << QString();
+        QTest::addRow("invitation share") << u"InvitationRewardsPage"_s << -1 << u"shareDialog"_s << QString();
+        QTest::addRow("account deletion") << u"MoreSettingsPage"_s << -1 << u"deleteAccountDialog"_s << QString();
+        QTest::addRow("account recovery") << u"LoginPage"_s << -1 << u"recoverDialog"_s << QString();
+        QTest::addRow("parental password") << u"YouthModeSettingsPage"_s << -1 << u"youthModePasswordDialog"_s << QString();
+        QTest::addRow("new parental password") << u"YouthModeSettingsPage"_s << -1 << u"youthModeNewPasswordDialog"_s << QString();
+        QTest::addRow("sign-in required") << u"MoreSettingsPage"_s << -1 << QString() << u"LoginRequiredDialog {}"_s;
+        QTest::addRow("download a game") << u"MoreSettingsPage"_s << -1 << QString()
+                                         << u"DownloadGameDialog { gameName: \"星际探险\"; gameSize: \"1.2 GB\" }"_s;
+    }
+
+    void dialogsAreRoundedOverADarkShade()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, section);
+        QFETCH(QString, dialogName);
+        QFETCH(QString, source);
+
+        QVERIFY(openWindow(QSize(1600, 1000)));
+        QPointer<QObject> dialog;
+        QQuickItem *shown = show(screen, section);
+        QVERIFY(shown);
+        if (source.isEmpty()) {
+            // A screen that loads rebuilds what it shows (the home page its search bar) when
+            // the load ends.
+            auto *controller = shown->property("controller").value<QObject *>();
+            QTRY_VERIFY_WITH_TIMEOUT(!controller || (!controller->property("loading").toBool() && !controller->property("isLoading").toBool()), 10000);
+            QTRY_VERIFY(!objects(m_window, dialogName).isEmpty());
+            dialog = objects(m_window, dialogName).constFirst();
+        } else {
+            // The dialogs that cards and the detail page create on demand. They destroy
+            // themselves once closed, so this one is left open for the window to take down.
+            QQmlComponent component(m_engine.get());
+            component.setData((u"import QtQuick\nimport Lumora\n"_s + source).toUtf8(), QUrl(u"qrc:/qt/qml/Lumora/dialogtest.qml"_s));
+            dialog = component.createWithInitialProperties({ { u"parent"_s, QVariant::fromValue(m_window->contentItem()) } }, m_engine->rootContext());
+            QVERIFY2(dialog, qPrintable(component.errorString()));
+            dialog->setParent(m_window->contentItem());
+        }
+
+        // The page at rest (its entrances over) before the shade comes.
+        QImage before = m_window->grabWindow();
+        (void)QTest::qWaitFor(
+            [&] {
+                QTest::qWait(100);
+                const QImage now = m_window->grabWindow();
+                return std::exchange(before, now) == now;
+            },
+            3000);
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog && dialog->property("opened").toBool());
+        // The entrance (scale and fade) is over.
+        QTRY_COMPARE(dialog->property("opacity").toReal(), 1.0);
+        QTRY_COMPARE(dialog->property("scale").toReal(), 1.0);
+        auto *background = dialog->property("background").value<QQuickItem *>();
+        QVERIFY(background);
+        QVERIFY(isShown(background));
+        QCOMPARE(background->property("radius").toReal(), 16.0);
+        const QColor surface = background->property("color").value<QColor>();
+
+        const QImage after = m_window->grabWindow();
+        const qreal ratio = after.width() / qreal(m_window->width());
+        const QRectF box = sceneRect(background);
+        const auto at = [&](const QImage &image, qreal x, qreal y) {
+            return image.pixel(QPoint(int(x * ratio), int(y * ratio)));
+        };
+
+        // The corner pixels lie outside the rounded surface: none of them shows its colour,
+        // while the middle of the left edge does.
+        const QList<QPointF> corners
+            = { box.topLeft() + QPointF(1, 1), box.topRight() + QPointF(-2, 1), box.bottomLeft() + QPointF(1, -2), box.bottomRight() + QPointF(-2, -2) };
+        for (const QPointF &corner : corners) {
+            QVERIFY2(!near(at(after, corner.x(), corner.y()), surface),
+                qPrintable(u"square corner at %1,%2: %3"_s.arg(corner.x()).arg(corner.y()).arg(QColor(at(after, corner.x(), corner.y())).name())));
+        }
+        QVERIFY2(near(at(after, box.left() + 4, box.center().y()), surface), qPrintable(QColor(at(after, box.left() + 4, box.center().y())).name()));
+
+        // Outside the dialog the page is darker than it was, never washed lighter.
+        const QList<QPointF> outside = { QPointF(box.left() / 2, box.center().y()), QPointF(box.center().x(), box.top() / 2),
+            QPointF(box.right() + (m_window->width() - box.right()) / 2, box.bottom()) };
+        for (const QPointF &point : outside) {
+            const double was = luminance(at(before, point.x(), point.y()));
+            const double is = luminance(at(after, point.x(), point.y()));
+            QVERIFY2(is <= was * 0.7 + 0.001, qPrintable(u"shade at %1,%2: %3 → %4"_s.arg(point.x()).arg(point.y()).arg(was).arg(is)));
+        }
+
+        if (source.isEmpty()) {
+            QMetaObject::invokeMethod(dialog, "close");
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+        }
+    }
+
+private:
+    bool openWindow(QSize size)
+    {
+        m_env = std::make_unique<TestEnv>();
+        m_env->startService();
+        const QJsonArray catalogue = m_env->request(u"GET"_s, u"/games"_s).value(u"data"_s).toArray();
+        m_games.clear();
+        QStringList favourites;
+        for (const QJsonValue &entry : catalogue) {
+            if (std::optional<Game> game = Game::fromJson(entry.toObject())) {
+                m_games.append(*game);
+                if (favourites.size() < 14) {
+                    favourites.append(QString::number(game->id));
+                }
+            }
+        }
+        if (m_games.isEmpty()) {
+            return false;
+        }
+        PreferenceStore::instance()->setStringList(u"favorites"_s, favourites);
+
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_window = Startup::loadMainWindow(*m_engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s) } });
+        if (!m_window) {
+            return false;
+        }
+        m_window->resize(size);
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window)) {
+            return false;
+        }
+        return QTest::qWaitFor([&] {
+            return currentScreenName(m_window) == u"mainPage"_s && currentScreen(m_window)->width() == size.width();
+        });
+    }
+
+    void dropWindow()
+    {
+        m_engine.reset();
+        m_window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_env.reset();
+    }
+
+    // A section of the main frame, or a screen pushed on it; settled.
+    QQuickItem *show(const QString &screen, int section)
+    {
+        QQuickItem *frame = currentScreen(m_window);
+        if (section >= 0) {
+            auto *controller = frame->property("controller").value<QObject *>();
+            QQuickItem *pager = pagerOf(frame);
+            QMetaObject::invokeMethod(controller, "onItemTapped", Q_ARG(int, section));
+            if (!QTest::qWaitFor([&] {
+                    return pager->property("contentX").toReal() == section * pager->width();
+                })) {
+                return nullptr;
+            }
+            const QString objectName = screen.left(1).toLower() + screen.mid(1);
+            QQuickItem *shown = nullptr;
+            (void)QTest::qWaitFor([&] {
+                return (shown = itemNamed(frame, objectName)) != nullptr;
+            });
+            return shown;
+        }
+        QVariantMap properties;
+        if (screen == u"GameListPage"_s) {
+            properties = GameListPageController::pageProperties(u"热门游戏"_s, m_games.mid(0, 30));
+        }
+        if (Navigation::instance()->push(screen, properties) <= 0) {
+            return nullptr;
+        }
+        if (!QTest::qWaitFor([&] {
+                return currentScreen(m_window) != frame && !stackBusy(m_window);
+            })) {
+            return nullptr;
+        }
+        return currentScreen(m_window);
+    }
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    QList<Game> m_games;
+};
+
+QTEST_MAIN(DesktopLayoutTest)
+#include "tst_desktoplayout.moc"

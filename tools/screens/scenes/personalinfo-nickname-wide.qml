@@ -1,0 +1,14 @@
+// size: 1920x1080
+// delay: 4500
+// signin: 13800138000
+import QtQuick
+import Lumora
+
+PersonalInfoPage {
+    id: page
+    Timer {
+        interval: 2000
+        running: true
+        onTriggered: page.showEditNickname()
+    }
+}
