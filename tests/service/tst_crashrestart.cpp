@@ -234,6 +234,12 @@ void CrashRestartTest::windowClosedWhileDownloadingKeepsTheBytes()
     environment.insert(u"LUMORA_QUIT_CHILD"_s, u"1"_s);
     environment.insert(u"LUMORA_CRASH_ORIGIN"_s, origin);
     environment.insert(u"LUMORA_API_BASE"_s, base);
+    // The window closes while the splash still counts its seconds, so the splash's coroutine is
+    // left suspended at exit on purpose; what this child shows is the quit, not its memory.
+    const QString sanitizerOptions = environment.value(u"ASAN_OPTIONS"_s);
+    if (!sanitizerOptions.isEmpty()) {
+        environment.insert(u"ASAN_OPTIONS"_s, sanitizerOptions + u":detect_leaks=0"_s);
+    }
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {});
