@@ -99,8 +99,8 @@ std::optional<ByteRange> parseRange(const std::string &header)
     if (header.compare(0, prefix.size(), prefix) != 0 || header.find(',') != std::string::npos) {
         return std::nullopt;
     }
-    const std::string spec = header.substr(prefix.size());
-    const auto dash = spec.find('-');
+    const std::string byteRange = header.substr(prefix.size());
+    const auto dash = byteRange.find('-');
     if (dash == std::string::npos) {
         return std::nullopt;
     }
@@ -113,8 +113,8 @@ std::optional<ByteRange> parseRange(const std::string &header)
         return value;
     };
     ByteRange range;
-    const std::string a = spec.substr(0, dash);
-    const std::string b = spec.substr(dash + 1);
+    const std::string a = byteRange.substr(0, dash);
+    const std::string b = byteRange.substr(dash + 1);
     if (a.empty()) {
         const auto n = read(b);
         if (!n) {
