@@ -147,7 +147,9 @@ private Q_SLOTS:
         QTRY_VERIFY((grid = itemNamed(shown, gridName)));
         QTRY_VERIFY_WITH_TIMEOUT(grid->property("count").toInt() > 0, 10000);
 
-        // Once the entrance is over every card of the first row has its full size.
+        // Once the entrance is over every card of the first row has its full size, and the
+        // row holds as many cards as the grid's width has columns: a layout at an earlier
+        // width (the page still settling) can briefly leave one more in the row.
         QList<QRectF> row;
         const auto firstRow = [&] {
             const QList<QRectF> cards = drawnCards(grid);
@@ -172,7 +174,7 @@ private Q_SLOTS:
                        [&](const QRectF &r) {
                            return std::abs(r.width() - row.first().width()) < 0.5;
                        })
-                && grid->property("cellWidth").toReal() - row.first().width() < 24 && row.size() >= std::min(grid->property("count").toInt(), columnsOf(grid));
+                && grid->property("cellWidth").toReal() - row.first().width() < 24 && row.size() == std::min(grid->property("count").toInt(), columnsOf(grid));
         };
         QTRY_VERIFY_WITH_TIMEOUT(firstRow(), 8000);
 
