@@ -1,7 +1,9 @@
 #include "startup.h"
 
+#include "authservice.h"
 #include "diagnostics.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "thememanager.h"
 
 #include <QCoreApplication>
@@ -32,6 +34,10 @@ void configureApplication()
 void openSharedState()
 {
     PreferenceStore::instance();
+    // The sign-in token's one read of the credential store starts here, before the window
+    // exists: it has the whole splash screen to answer, and nothing waits for it but the
+    // requests that need the token.
+    (void)AuthService::session();
     ThemeManager::instance();
 }
 
@@ -57,7 +63,7 @@ QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QVariantMap &i
 int exec()
 {
     const int code = QGuiApplication::exec();
-    if (!PreferenceStore::instance()->waitForCredentialWrites(std::chrono::seconds(5))) {
+    if (!AuthService::session()->waitForCredentialWrites(std::chrono::seconds(5))) {
         qCWarning(lcApp) << "credential store did not confirm the last sign-in change before exit";
     }
     return code;

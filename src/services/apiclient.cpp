@@ -2,7 +2,7 @@
 
 #include "appsettings.h"
 #include "diagnostics.h"
-#include "preferencestore.h"
+#include "sessionstore.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -91,7 +91,16 @@ QUrl ApiClient::url(const QString &path)
 
 std::optional<QString> ApiClient::storedToken()
 {
-    return PreferenceStore::instance()->getString(PreferenceStore::TokenKey).optional();
+    return SessionStore::instance()->token();
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::storedTokenOnceLoaded()
+{
+    SessionStore *session = SessionStore::instance();
+    if (session->isLoaded()) {
+        co_return session->token();
+    }
+    co_return co_await session->tokenOnceLoaded();
 }
 
 QSslConfiguration ApiClient::sslConfiguration()
@@ -171,7 +180,13 @@ QCoro::Task<ApiResponse> ApiClient::send(Request request)
     QNetworkRequest networkRequest(url(request.path));
     networkRequest.setRawHeader("Content-Type", request.contentType);
     if (request.auth != AuthMode::None) {
-        if (const std::optional<QString> token = request.bearerToken ? request.bearerToken : storedToken()) {
+        // Awaited in a statement of its own: GCC mishandles a co_await of a non-trivial value
+        // inside a conditional expression (the value is destroyed twice).
+        std::optional<QString> token = request.bearerToken;
+        if (!token) {
+            token = co_await storedTokenOnceLoaded();
+        }
+        if (token) {
             // A line break in the token would start a header of its own.
             if (token->contains(u'\r') || token->contains(u'\n')) {
                 response.networkError = true;

@@ -42,7 +42,9 @@ struct MultipartFile
 // - URL: AppSettings::apiBase() followed by the path ("/games", "/games/search?q=...").
 // - Headers: "Content-Type: application/json" on every request except multipart uploads;
 //   "Authorization: Bearer " + the stored "auth_token" as the AuthMode says, the stored text
-//   unchanged (an empty token gives "Bearer "). No User-Agent of the program's own.
+//   unchanged (an empty token gives "Bearer "). No User-Agent of the program's own. A request
+//   that may carry the token and is made before the credential store's first answer waits for
+//   that answer; requests without a token never wait.
 // - Bodies: a JSON object of texts, UTF-8; postEmpty() sends an empty body.
 // - Answers: read as they arrive and refused beyond maxAnswerBytes() (default 16 MiB) without
 //   holding more; decoded as JSON (Qt refuses documents nested deeper than 1024 levels).
@@ -84,8 +86,12 @@ public:
     [[nodiscard]] static QString encodeComponent(const QString &text);
     // The API base followed by the path.
     [[nodiscard]] static QUrl url(const QString &path);
-    // The stored sign-in token; none when signed out.
+    // The sign-in token of the session store; none when signed out, and none while the
+    // credential store has not answered its first read yet.
     [[nodiscard]] static std::optional<QString> storedToken();
+    // The sign-in token once the session store knows it (at once when it does already): what a
+    // request that acts for the user checks before it is sent.
+    [[nodiscard]] static QCoro::Task<std::optional<QString>> storedTokenOnceLoaded();
 
     // For other clients of the same service and its files (installer downloads, avatar pictures):
     // the shared manager and the TLS configuration with the extra CA certificate.

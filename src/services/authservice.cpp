@@ -3,6 +3,7 @@
 #include "apiclient.h"
 #include "authanswers.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -25,6 +26,11 @@ QByteArray compact(const QJsonObject &object)
 AuthService::AuthService(QObject *parent)
     : QObject(parent)
 {
+}
+
+SessionStore *AuthService::session()
+{
+    return SessionStore::instance();
 }
 
 bool AuthService::isValidPhoneNumber(const QString &phone)
@@ -61,14 +67,14 @@ QCoro::Task<QVariantMap> AuthService::phoneLogin(QString phone, QString code)
 
 void AuthService::saveUserData(const QString &token, const QJsonObject &user)
 {
-    PreferenceStore *store = PreferenceStore::instance();
-    store->setString(PreferenceStore::TokenKey, token);
-    store->setString(UserDataKey, QString::fromUtf8(compact(user)));
+    // The account first: whoever hears of the new token finds the account it belongs to.
+    PreferenceStore::instance()->setString(UserDataKey, QString::fromUtf8(compact(user)));
+    session()->setToken(token);
 }
 
 QCoro::Task<std::optional<User>> AuthService::fetchCurrentUser()
 {
-    const std::optional<QString> token = ApiClient::storedToken();
+    const std::optional<QString> token = co_await ApiClient::storedTokenOnceLoaded();
     if (!token) {
         co_return std::nullopt;
     }
@@ -106,7 +112,7 @@ QCoro::Task<std::optional<User>> AuthService::fetchCurrentUser()
 
 QCoro::Task<QVariantMap> AuthService::updateProfile(QJsonObject changes)
 {
-    const std::optional<QString> token = ApiClient::storedToken();
+    const std::optional<QString> token = co_await ApiClient::storedTokenOnceLoaded();
     if (!token) {
         co_return AuthAnswers::failure(u"用户未登录"_s);
     }
@@ -227,7 +233,10 @@ void AuthService::dropLocalProfile(const QJsonValue &id, const QStringList &fiel
 
 QCoro::Task<QVariantMap> AuthService::recoverAccount()
 {
-    const std::optional<QString> bearer = m_recoveryToken ? m_recoveryToken : ApiClient::storedToken();
+    std::optional<QString> bearer = m_recoveryToken;
+    if (!bearer) {
+        bearer = co_await ApiClient::storedTokenOnceLoaded();
+    }
     if (!bearer) {
         co_return AuthAnswers::failure(u"User not authenticated"_s);
     }
@@ -243,7 +252,8 @@ QCoro::Task<QVariantMap> AuthService::recoverAccount()
 
 QCoro::Task<QVariantMap> AuthService::requestAccountDeletion()
 {
-    if (!ApiClient::storedToken()) {
+    const std::optional<QString> token = co_await ApiClient::storedTokenOnceLoaded();
+    if (!token) {
         co_return AuthAnswers::failure(u"User not authenticated"_s);
     }
     const ApiResponse response = co_await ApiClient::instance()->postEmpty(u"/users/me/delete"_s, AuthMode::Required);
@@ -256,14 +266,13 @@ QCoro::Task<QVariantMap> AuthService::requestAccountDeletion()
 
 void AuthService::logout()
 {
-    PreferenceStore *store = PreferenceStore::instance();
-    store->remove(PreferenceStore::TokenKey);
-    store->remove(UserDataKey);
+    session()->clearToken();
+    PreferenceStore::instance()->remove(UserDataKey);
 }
 
 bool AuthService::isLoggedIn()
 {
-    return PreferenceStore::instance()->getString(PreferenceStore::TokenKey).has();
+    return session()->token().has_value();
 }
 
 std::optional<QJsonObject> AuthService::getSavedUserData()

@@ -13,13 +13,16 @@
 
 // The account service: sign-in, the current user, sign-out, deletion and recovery.
 //
-// The sign-in state is "auth_token" and "user_data" in the preference store, read afresh by
-// every operation, so any number of instances agree; screens make their own. This service is
-// the only writer of "auth_token".
+// The sign-in state is the token of the session store (kept in the operating system's
+// credential store) and "user_data" in the preference store, read afresh by every operation,
+// so any number of instances agree; screens make their own. This service is the only writer of
+// the token, and all instances share the one session store of the process (session()).
 //
 // The one thing an instance remembers is the recovery token of a sign-in that the service
 // refused because the account waits for deletion. It stays in this object's memory only, is
 // never written anywhere, and is spent by the next recoverAccount().
+class SessionStore;
+
 class AuthService : public QObject
 {
     Q_OBJECT
@@ -28,6 +31,10 @@ class AuthService : public QObject
 
 public:
     explicit AuthService(QObject *parent = nullptr);
+
+    // The token of this run. Its one read of the credential store starts on first use, which
+    // the program's start-up makes as early as it can.
+    [[nodiscard]] static SessionStore *session();
 
     // The whole text is a mainland mobile number: 11 digits, "1" then 3..9. Nothing is trimmed.
     Q_INVOKABLE [[nodiscard]] static bool isValidPhoneNumber(const QString &phone);
@@ -55,9 +62,10 @@ public:
     // POST "/users/me/delete"; on success signs out before the result arrives. English texts.
     QCoro::Task<QVariantMap> requestAccountDeletion();
 
-    // Removes "auth_token", then "user_data". Nothing is sent.
+    // Removes the token, then "user_data". Nothing is sent.
     Q_INVOKABLE void logout();
-    // A token is stored, even an empty one.
+    // A token is stored, even an empty one. False until the credential store's first answer
+    // (at start-up, long before a screen asks).
     Q_INVOKABLE [[nodiscard]] static bool isLoggedIn();
     // The stored account object; none when "user_data" is absent or not a JSON object.
     [[nodiscard]] static std::optional<QJsonObject> getSavedUserData();

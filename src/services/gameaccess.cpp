@@ -1,5 +1,6 @@
 #include "gameaccess.h"
 
+#include "apiclient.h"
 #include "preferencestore.h"
 
 #include <QDateTime>
@@ -80,8 +81,10 @@ GameAccess::Decision GameAccess::decide(bool loggedIn, const std::optional<QJson
 
 QCoro::Task<GameAccess::Decision> GameAccess::checkCurrentUser()
 {
+    // Asked when a game is opened, downloaded or played, well after start-up: the credential
+    // store has answered by then.
+    const bool loggedIn = ApiClient::storedToken().has_value();
     PreferenceStore *store = PreferenceStore::instance();
-    const bool loggedIn = store->getString(PreferenceStore::TokenKey).has();
     std::optional<QJsonObject> user;
     if (const PrefValue<QString> text = store->getString(u"user_data"_s); text.has()) {
         const QJsonDocument doc = QJsonDocument::fromJson(text.value().toUtf8());

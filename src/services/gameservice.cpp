@@ -295,7 +295,8 @@ QCoro::Task<std::optional<QVariantMap>> GameService::youthRefusal(qint64 gameId)
 
 QCoro::Task<QVariantMap> GameService::requestAccess(QString path, GameAnswers::AccessTexts texts)
 {
-    if (!ApiClient::storedToken()) {
+    const std::optional<QString> token = co_await ApiClient::storedTokenOnceLoaded();
+    if (!token) {
         co_return GameAnswers::notSignedIn();
     }
     const ApiResponse response = co_await ApiClient::instance()->postEmpty(path, AuthMode::Required);

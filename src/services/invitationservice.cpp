@@ -53,6 +53,8 @@ QString jsonText(const QJsonValue &value)
 // Whether the token may be sent: the statistics request also sends an empty one.
 enum class EmptyToken { Send, Refuse };
 
+// The invitation screens open from the profile, long after the credential store's first
+// answer, so the token is asked for as it stands.
 bool hasToken(EmptyToken empty)
 {
     const std::optional<QString> token = ApiClient::storedToken();

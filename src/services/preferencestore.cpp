@@ -1,23 +1,17 @@
 #include "preferencestore.h"
 
 #include "appsettings.h"
-#include "credentialstore.h"
 #include "diagnostics.h"
 
-#include <QCoroTask>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -49,24 +43,6 @@ std::optional<QStringList> textToList(const QString &text)
     }
     return list;
 }
-
-QCoro::Task<> readTokenInBackground(QPointer<PreferenceStore> store, CredentialStore credentials, std::function<void(CredentialStore::ReadResult)> done)
-{
-    const CredentialStore::ReadResult result = co_await credentials.read(PreferenceStore::TokenKey);
-    if (store) {
-        done(result);
-    }
-}
-
-QCoro::Task<> drainTokenWrites(
-    QPointer<PreferenceStore> store, CredentialStore credentials, std::optional<QString> token, std::function<void(CredentialStore::Status)> done)
-{
-    const CredentialStore::Status status
-        = token ? co_await credentials.write(PreferenceStore::TokenKey, *token) : co_await credentials.remove(PreferenceStore::TokenKey);
-    if (store) {
-        done(status);
-    }
-}
 }
 
 PreferenceStore *PreferenceStore::instance()
@@ -74,13 +50,7 @@ PreferenceStore *PreferenceStore::instance()
     if (!s_instance) {
         const QString dir = AppSettings::stateDir();
         QDir().mkpath(dir);
-        // The token belongs to the state folder it was saved with: a program started with
-        // another folder (a second profile, or a test) must not sign in with this one's token.
-        QString credentialService = u"Lumora游戏平台"_s;
-        if (AppSettings::isStateDirOverridden()) {
-            credentialService += u" ("_s + QDir(dir).absolutePath() + u")"_s;
-        }
-        s_instance = new PreferenceStore(QDir(dir).filePath(u"preferences.sqlite"_s), credentialService);
+        s_instance = new PreferenceStore(QDir(dir).filePath(u"preferences.sqlite"_s));
     }
     return s_instance;
 }
@@ -91,14 +61,12 @@ void PreferenceStore::resetInstanceForTesting()
     s_instance = nullptr;
 }
 
-PreferenceStore::PreferenceStore(const QString &filePath, const QString &credentialService, QObject *parent)
+PreferenceStore::PreferenceStore(const QString &filePath, QObject *parent)
     : QObject(parent)
     , m_filePath(filePath)
     , m_connectionName(u"preferences-%1"_s.arg(reinterpret_cast<quintptr>(this)))
-    , m_credentialService(credentialService)
 {
     open();
-    loadToken();
 }
 
 PreferenceStore::~PreferenceStore()
@@ -156,7 +124,8 @@ bool PreferenceStore::openDatabase()
         moveAside(u"written by a newer version"_s);
         return false;
     }
-    if (!q.exec(u"PRAGMA journal_mode=WAL"_s) || !q.exec(u"PRAGMA synchronous=FULL"_s)
+    // secure_delete: a removed value is overwritten, not left readable in a free page.
+    if (!q.exec(u"PRAGMA journal_mode=WAL"_s) || !q.exec(u"PRAGMA synchronous=FULL"_s) || !q.exec(u"PRAGMA secure_delete=ON"_s)
         || !q.exec(u"CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"_s)
         || !q.exec(u"PRAGMA user_version = %1"_s.arg(SchemaVersion))) {
         moveAside(q.lastError().text());
@@ -170,9 +139,6 @@ bool PreferenceStore::openDatabase()
         const QString key = q.value(0).toString();
         const int type = q.value(1).toInt();
         const QVariant raw = q.value(2);
-        if (key == TokenKey) {
-            continue;
-        }
         switch (static_cast<Type>(type)) {
         case Type::Text:
             m_values.insert(key, { Type::Text, raw.toString() });
@@ -232,10 +198,6 @@ PrefValue<T> PreferenceStore::read(const QString &key, Type type) const
 
 PrefValue<QString> PreferenceStore::getString(const QString &key) const
 {
-    if (key == TokenKey) {
-        ensureTokenLoaded();
-        return m_token ? PrefValue<QString>::of(*m_token) : PrefValue<QString>::missing();
-    }
     return read<QString>(key, Type::Text);
 }
 
@@ -261,10 +223,6 @@ PrefValue<QStringList> PreferenceStore::getStringList(const QString &key) const
 
 bool PreferenceStore::contains(const QString &key) const
 {
-    if (key == TokenKey) {
-        ensureTokenLoaded();
-        return m_token.has_value();
-    }
     return m_values.contains(key);
 }
 
@@ -360,13 +318,6 @@ bool PreferenceStore::commit(const Batch &batch, Durability durability)
 
 bool PreferenceStore::setString(const QString &key, const QString &value)
 {
-    if (key == TokenKey) {
-        ensureTokenLoaded();
-        m_token = value;
-        storeToken(value);
-        Q_EMIT valueChanged(key);
-        return true;
-    }
     return writeEntry(key, Type::Text, value);
 }
 
@@ -392,13 +343,6 @@ bool PreferenceStore::setStringList(const QString &key, const QStringList &value
 
 bool PreferenceStore::remove(const QString &key)
 {
-    if (key == TokenKey) {
-        ensureTokenLoaded();
-        m_token.reset();
-        storeToken(std::nullopt);
-        Q_EMIT valueChanged(key);
-        return true;
-    }
     m_values.remove(key);
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     bool ok = false;
@@ -410,81 +354,4 @@ bool PreferenceStore::remove(const QString &key)
     }
     Q_EMIT valueChanged(key);
     return ok;
-}
-
-void PreferenceStore::loadToken()
-{
-    if (m_credentialService.isEmpty()) {
-        m_tokenLoaded = true;
-        return;
-    }
-    // The credential store answers over D-Bus (or the Windows credential API); its first
-    // answer is awaited in the background so the window's first frame does not wait for it.
-    // Nobody reads the token that early; a read that comes first waits for the answer.
-    QPointer<PreferenceStore> self(this);
-    readTokenInBackground(self, CredentialStore(m_credentialService), [self](CredentialStore::ReadResult result) {
-        if (self->m_tokenLoaded) {
-            return; // a write or removal already decided the token
-        }
-        self->applyTokenRead(result);
-    });
-}
-
-void PreferenceStore::applyTokenRead(const CredentialStore::ReadResult &result)
-{
-    m_tokenLoaded = true;
-    switch (result.status) {
-    case CredentialStore::Status::Ok:
-        m_token = result.value;
-        m_credentialsAvailable = true;
-        break;
-    case CredentialStore::Status::NotFound:
-        m_credentialsAvailable = true;
-        break;
-    case CredentialStore::Status::Unavailable:
-        m_credentialsAvailable = false;
-        Diagnostics::line(u"DEBUG: 系统凭据存储不可用，登录状态只保留到本次运行结束"_s);
-        break;
-    }
-    Q_EMIT tokenLoaded();
-}
-
-void PreferenceStore::ensureTokenLoaded() const
-{
-    if (m_tokenLoaded) {
-        return;
-    }
-    QEventLoop loop;
-    connect(this, &PreferenceStore::tokenLoaded, &loop, &QEventLoop::quit);
-    QTimer::singleShot(6000, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!m_tokenLoaded) {
-        const_cast<PreferenceStore *>(this)->applyTokenRead({ CredentialStore::Status::Unavailable, {} });
-    }
-}
-
-void PreferenceStore::storeToken(const std::optional<QString> &token)
-{
-    if (m_credentialService.isEmpty() || !m_credentialsAvailable) {
-        return;
-    }
-    ++m_pendingCredentialWrites;
-    QPointer<PreferenceStore> self(this);
-    drainTokenWrites(self, CredentialStore(m_credentialService), token, [self](CredentialStore::Status status) {
-        --self->m_pendingCredentialWrites;
-        if (status == CredentialStore::Status::Unavailable && self->m_credentialsAvailable) {
-            self->m_credentialsAvailable = false;
-            Diagnostics::line(u"DEBUG: 系统凭据存储不可用，登录状态只保留到本次运行结束"_s);
-        }
-    });
-}
-
-bool PreferenceStore::waitForCredentialWrites(std::chrono::milliseconds limit)
-{
-    QDeadlineTimer deadline(limit);
-    QEventLoop loop;
-    while (m_pendingCredentialWrites > 0 && !deadline.hasExpired()) {
-        loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return m_pendingCredentialWrites == 0;
 }

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "credentialstore.h"
-
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <chrono>
-#include <memory>
 #include <optional>
 
 // The result of reading one key: a missing key is distinct from every value, and a key that
@@ -54,9 +50,9 @@ private:
 // discarded atomically). A flat JSON or INI file would need a write-and-rename of the whole
 // store for every progress update of a download; SQLite rewrites only the changed page.
 //
-// Reads come from an in-memory copy, so they are immediate. The key "auth_token" never
-// touches the database: it lives in the operating system's credential store, and in memory
-// only for this run when no credential store answers.
+// Reads come from an in-memory copy, so they are immediate. Every key is an ordinary one: the
+// sign-in token is not kept here but in the session store (the operating system's credential
+// store).
 class PreferenceStore : public QObject
 {
     Q_OBJECT
@@ -77,9 +73,7 @@ public:
 
     // Opens (or creates) a store at filePath. A file that cannot be read (corrupt, or written
     // by a newer version of the program) is moved aside and the store starts empty.
-    // credentialService names the entry in the credential store; empty keeps the token in
-    // memory only (tests of the file alone).
-    explicit PreferenceStore(const QString &filePath, const QString &credentialService = {}, QObject *parent = nullptr);
+    explicit PreferenceStore(const QString &filePath, QObject *parent = nullptr);
     ~PreferenceStore() override;
 
     [[nodiscard]] PrefValue<QString> getString(const QString &key) const;
@@ -136,21 +130,9 @@ public:
     void failWritesForTesting(const QString &key) { m_failingKey = key; }
 
     [[nodiscard]] QString filePath() const { return m_filePath; }
-    // Whether the token is kept by the operating system (false: memory only for this run).
-    [[nodiscard]] bool credentialStoreAvailable() const
-    {
-        ensureTokenLoaded();
-        return m_credentialsAvailable;
-    }
-    // Returns once the pending credential writes have been handed to the credential store, or
-    // after limit; false when some were still pending then.
-    bool waitForCredentialWrites(std::chrono::milliseconds limit = std::chrono::seconds(5));
-
-    static inline const QString TokenKey = QStringLiteral("auth_token");
 
 Q_SIGNALS:
     void valueChanged(const QString &key);
-    void tokenLoaded();
 
 private:
     struct Entry
@@ -166,18 +148,9 @@ private:
     bool writeEntry(const QString &key, Type type, const QVariant &value);
     template<typename T>
     PrefValue<T> read(const QString &key, Type type) const;
-    void loadToken();
-    void applyTokenRead(const CredentialStore::ReadResult &result);
-    void ensureTokenLoaded() const;
-    void storeToken(const std::optional<QString> &token);
 
     QString m_filePath;
     QString m_connectionName;
-    QString m_credentialService;
     QHash<QString, Entry> m_values;
-    std::optional<QString> m_token;
-    bool m_credentialsAvailable = false;
-    bool m_tokenLoaded = false;
-    int m_pendingCredentialWrites = 0;
     QString m_failingKey;
 };

@@ -1,6 +1,7 @@
 #include "vipservice.h"
 
 #include "apiclient.h"
+#include "authservice.h"
 #include "diagnostics.h"
 #include "preferencestore.h"
 
@@ -35,10 +36,10 @@ VipService::VipService(QObject *parent)
 
 QCoro::Task<std::optional<User>> VipService::getUserVipInfo()
 {
+    const std::optional<QString> token = co_await ApiClient::storedTokenOnceLoaded();
     PreferenceStore *store = PreferenceStore::instance();
-    const PrefValue<QString> token = store->getString(PreferenceStore::TokenKey);
     const PrefValue<QString> stored = store->getString(UserDataKey);
-    if (!token.has() || !stored.has()) {
+    if (!token || !stored.has()) {
         co_return std::nullopt;
     }
     const std::optional<User> storedUser = User::fromJsonText(stored.value().toUtf8());
@@ -58,15 +59,18 @@ QCoro::Task<std::optional<User>> VipService::getUserVipInfo()
     if (!data.isObject()) {
         co_return storedUserAfterFailure(u"the answer's data is not an object"_s);
     }
-    const std::optional<User> fresh = User::fromJson(data.toObject());
+    // The nickname and bio edits kept on this device stay over whatever the service says, as
+    // they do over the account service's own fetch.
+    QJsonObject record = data.toObject();
+    AuthService::applyLocalProfile(record);
+    const std::optional<User> fresh = User::fromJson(record);
     if (!fresh) {
         co_return storedUserAfterFailure(u"the account in the answer is not a readable record"_s);
     }
     // A sign-out while the request was under way wins: the account is not stored again.
-    const PrefValue<QString> tokenNow = store->getString(PreferenceStore::TokenKey);
-    if (!tokenNow.has() || tokenNow.value() != token.value()) {
+    if (ApiClient::storedToken() != token) {
         co_return std::nullopt;
     }
-    store->setString(UserDataKey, QString::fromUtf8(fresh->toJsonText()));
+    PreferenceStore::instance()->setString(UserDataKey, QString::fromUtf8(fresh->toJsonText()));
     co_return fresh;
 }

@@ -3,6 +3,7 @@
 #include "messagequeue.h"
 #include "navigation.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "startup.h"
 #include "testenv.h"
 
@@ -70,7 +71,7 @@ private Q_SLOTS:
         const int port = server.bind_to_any_port("127.0.0.1");
         std::thread thread = listenInBackground(server);
         AppSettings::setApiBaseForTesting(u"http://127.0.0.1:%1/api/v1"_s.arg(port));
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+        SessionStore::instance()->setToken(u"t"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, uR"({"id":1})"_s);
 
         QQmlApplicationEngine engine;
@@ -97,7 +98,7 @@ private Q_SLOTS:
         clickCentre(window, button(dialogItem, u"确认注销"_s));
         QTRY_COMPARE(MessageQueue::instance()->texts(), QStringList { u"refused"_s });
         QCOMPARE(requests.load(), 1);
-        QVERIFY(PreferenceStore::instance()->contains(PreferenceStore::TokenKey));
+        QVERIFY(SessionStore::instance()->token().has_value());
 
         server.stop();
         thread.join();

@@ -6,6 +6,7 @@
 #include "navigation.h"
 #include "parentalcontrolservice.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "startup.h"
 #include "testenv.h"
 #include "windowcheck.h"
@@ -54,9 +55,9 @@ bool stackSettled(QQuickWindow *window)
 
 bool tokenStored()
 {
-    PreferenceStore::instance()->waitForCredentialWrites();
+    SessionStore::instance()->waitForCredentialWrites();
     TestEnv::reopenStore();
-    return PreferenceStore::instance()->getString(PreferenceStore::TokenKey).has();
+    return TestEnv::loadedToken().has_value();
 }
 
 // The open popup (dialog or sheet) whose class is a dialog: its drawn background.
@@ -99,7 +100,7 @@ private Q_SLOTS:
         TestEnv env;
         env.startService();
         QVERIFY(env.signIn(u"13800138000"_s));
-        QVERIFY(PreferenceStore::instance()->credentialStoreAvailable());
+        QVERIFY(SessionStore::instance()->credentialStoreAvailable());
         QQmlApplicationEngine engine;
         QQuickWindow *window = openMainWindow(engine);
         QVERIFY(window);
@@ -175,7 +176,7 @@ private Q_SLOTS:
         env.startService();
         QVERIFY(env.signIn(u"13800138000"_s));
         // Another token than the service gave: every authenticated request answers 401.
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"revoked-token"_s);
+        SessionStore::instance()->setToken(u"revoked-token"_s);
         QQmlApplicationEngine engine;
         QQuickWindow *window = openMainWindow(engine);
         QVERIFY(window);

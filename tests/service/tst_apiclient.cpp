@@ -3,6 +3,7 @@
 #include "listen.h"
 #include "localservice.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "testcertificates.h"
 #include "testenv.h"
 
@@ -213,7 +214,7 @@ private Q_SLOTS:
 
         TestEnv env;
         if (token != Token::Missing) {
-            PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token == Token::Empty ? QString() : u"tok-123"_s);
+            SessionStore::instance()->setToken(token == Token::Empty ? QString() : u"tok-123"_s);
         }
         RawServer server;
         AppSettings::setApiBaseForTesting(server.base());
@@ -256,7 +257,7 @@ private Q_SLOTS:
     void multipartUpload()
     {
         TestEnv env;
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"tok"_s);
+        SessionStore::instance()->setToken(u"tok"_s);
         TinyServer server;
         server.routes().Put("/api/v1/users/me/avatar", [&server](const httplib::Request &request, httplib::Response &response) {
             server.record(request);
@@ -483,7 +484,7 @@ private Q_SLOTS:
     void redirectsStayOnTheOrigin()
     {
         TestEnv env;
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"secret"_s);
+        SessionStore::instance()->setToken(u"secret"_s);
         TinyServer elsewhere;
         elsewhere.routes().Get("/api/v1/x", [&](const httplib::Request &request, httplib::Response &response) {
             elsewhere.record(request);

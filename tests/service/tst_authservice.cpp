@@ -3,6 +3,7 @@
 #include "diagnostics.h"
 #include "localservice.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "testenv.h"
 #include "tst_authservice_fake.h"
 
@@ -24,13 +25,13 @@ PreferenceStore *store()
 
 void storeSignedIn(const QString &token = u"stored-token"_s)
 {
-    store()->setString(PreferenceStore::TokenKey, token);
+    SessionStore::instance()->setToken(token);
     store()->setString(u"user_data"_s, u"{\"id\":5,\"username\":\"kept\"}"_s);
 }
 
 bool signedInStateKept()
 {
-    return store()->getString(PreferenceStore::TokenKey).has() && store()->getString(u"user_data"_s).valueOr({}).contains(u"kept"_s);
+    return SessionStore::instance()->token().has_value() && store()->getString(u"user_data"_s).valueOr({}).contains(u"kept"_s);
 }
 
 QString codeFor(LocalService *service, const QString &phone)
@@ -108,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(login.value(u"success"_s).toBool(), true);
         QCOMPARE(login.value(u"user"_s).toMap().value(u"phone"_s).toString(), phone);
         QVERIFY(AuthService::isLoggedIn());
-        const QString token = store()->getString(PreferenceStore::TokenKey).value();
+        const QString token = SessionStore::instance()->token().value_or(QString());
         QVERIFY(token.size() >= 32);
         const std::optional<QJsonObject> saved = AuthService::getSavedUserData();
         QVERIFY(saved);
@@ -118,7 +119,7 @@ private Q_SLOTS:
         for (const QString &line : lines + messages) {
             QVERIFY2(!line.contains(token), qPrintable(line));
         }
-        store()->waitForCredentialWrites();
+        SessionStore::instance()->waitForCredentialWrites();
         QFile file(store()->filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(token.toUtf8()));
@@ -318,7 +319,7 @@ private Q_SLOTS:
         }
         QCOMPARE(signedInStateKept(), signedInAfter);
         if (!signedInAfter) {
-            QVERIFY(!store()->contains(PreferenceStore::TokenKey));
+            QVERIFY(!SessionStore::instance()->token().has_value());
             QVERIFY(!store()->contains(u"user_data"_s));
         }
     }
@@ -355,7 +356,7 @@ private Q_SLOTS:
         storeSignedIn();
         AuthService auth;
         QVERIFY(!await(auth.fetchCurrentUser()));
-        QVERIFY(!store()->contains(PreferenceStore::TokenKey));
+        QVERIFY(!SessionStore::instance()->token().has_value());
         QVERIFY(!store()->contains(u"user_data"_s));
     }
 
@@ -380,7 +381,7 @@ private Q_SLOTS:
         QVERIFY(!AuthService::isLoggedIn());
         QVERIFY(!AuthService::getSavedUserData());
         // An empty token still counts as signed in.
-        store()->setString(PreferenceStore::TokenKey, QString());
+        SessionStore::instance()->setToken(QString());
         QVERIFY(AuthService::isLoggedIn());
         store()->setString(u"user_data"_s, u"not json"_s);
         QVERIFY(!AuthService::getSavedUserData());

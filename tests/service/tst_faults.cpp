@@ -13,6 +13,7 @@
 #include "personalinfocontroller.h"
 #include "preferencestore.h"
 #include "realnameverificationpagecontroller.h"
+#include "sessionstore.h"
 #include "supportpagecontroller.h"
 #include "testenv.h"
 #include "tst_authservice_fake.h"
@@ -242,7 +243,7 @@ QHash<QString, Operation> operations()
 void storeHistory()
 {
     PreferenceStore *store = PreferenceStore::instance();
-    store->setString(u"auth_token"_s, u"token-of-the-user-0123456789"_s);
+    SessionStore::instance()->setToken(u"token-of-the-user-0123456789"_s);
     store->setString(u"user_data"_s, QString::fromUtf8(json("{'id': 7, 'phone': '13800138000', 'nickname': 'Ann', 'vipLevel': 3}")));
     store->setStringList(u"favorites"_s, { u"1"_s, u"5"_s });
     store->setString(u"completed_items"_s, u"[]"_s);
@@ -253,7 +254,7 @@ QHash<QString, QVariant> snapshot()
 {
     PreferenceStore *store = PreferenceStore::instance();
     QHash<QString, QVariant> values;
-    values[u"auth_token"_s] = store->getString(u"auth_token"_s).valueOr(u"<none>"_s);
+    values[u"auth_token"_s] = SessionStore::instance()->token().value_or(u"<none>"_s);
     values[u"user_data"_s] = store->getString(u"user_data"_s).valueOr(u"<none>"_s);
     values[u"favorites"_s] = store->getStringList(u"favorites"_s).valueOr({ u"<none>"_s });
     values[u"completed_items"_s] = store->getString(u"completed_items"_s).valueOr(u"<none>"_s);

@@ -15,6 +15,7 @@
 #include "navigation.h"
 #include "platform.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "testenv.h"
 #include "velarinapp.h"
 
@@ -68,7 +69,7 @@ bool signInAs(const TestEnv &env, const QString &phone)
     if (!login || login->text("token"_L1).isEmpty()) {
         return false;
     }
-    PreferenceStore::instance()->setString(PreferenceStore::TokenKey, login->text("token"_L1));
+    SessionStore::instance()->setToken(login->text("token"_L1));
     PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login->value("user"_L1).toObject()).toJson()));
     return true;
 }
@@ -158,7 +159,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(bool, offersVerification);
         TestEnv env;
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"a-token-the-service-never-issued"_s);
+        SessionStore::instance()->setToken(u"a-token-the-service-never-issued"_s);
         if (birthday.isValid()) {
             storeRecord(realName, birthday);
         } else {
@@ -177,7 +178,7 @@ private Q_SLOTS:
     void tokenWithoutRecord()
     {
         TestEnv env;
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"a-token"_s);
+        SessionStore::instance()->setToken(u"a-token"_s);
         GameDetailController page;
         page.setGame(smallDownload());
         QSignalSpy limited(&page, &GameDetailController::accessLimitDialogRequested);
@@ -210,7 +211,7 @@ private Q_SLOTS:
         TestEnv env;
         env.startService();
         if (phone.isEmpty()) {
-            PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"a-token-the-service-never-issued"_s);
+            SessionStore::instance()->setToken(u"a-token-the-service-never-issued"_s);
         } else {
             QVERIFY(signInAs(env, phone));
         }

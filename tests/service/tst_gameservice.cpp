@@ -4,6 +4,7 @@
 #include "gameservice.h"
 #include "listen.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "testenv.h"
 
 #include <QCoroTask>
@@ -445,7 +446,7 @@ private Q_SLOTS:
 
         TestEnv env;
         if (token.isValid()) {
-            PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token.toString());
+            SessionStore::instance()->setToken(token.toString());
         }
         CatalogueServer server;
         server.answerPost(play ? "/games/9/play" : "/games/9/download", answer);
@@ -481,7 +482,7 @@ private Q_SLOTS:
 
         const qint64 id = service.games().first().id;
         QCOMPARE(QCoro::waitFor(service.downloadGame(id)).value(u"code"_s), QVariant(u"LOGIN_REQUIRED"_s));
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, QString());
+        SessionStore::instance()->setToken(QString());
         QCOMPARE(QCoro::waitFor(service.downloadGame(id)).value(u"code"_s), QVariant(u"LOGIN_REQUIRED"_s));
         ApiClient::instance()->network()->clearConnectionCache();
     }
@@ -491,7 +492,7 @@ private Q_SLOTS:
     void emptyTokenIsSent()
     {
         TestEnv env;
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, QString());
+        SessionStore::instance()->setToken(QString());
         CatalogueServer server;
         server.answerPost("/games/9/download", { 401, "{}" });
         GameService service;

@@ -6,6 +6,7 @@
 #include "messagequeue.h"
 #include "personalinfocontroller.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "supportpagecontroller.h"
 #include "testenv.h"
 #include "tst_authservice_fake.h"
@@ -69,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(QUrlQuery(url).queryItemValue(u"q"_s, QUrl::FullyDecoded), QString::fromUtf8(text.toUtf8()));
 
         // Nickname and bio: sent to the service as typed (trimmed), one edit after the other.
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+        SessionStore::instance()->setToken(u"t"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(json("{'id': 1, 'phone': '13800138000', 'nickname': 'Ann'}")));
         PersonalInfoController info;
         const auto edits = [&service] {

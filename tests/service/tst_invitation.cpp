@@ -8,6 +8,7 @@
 #include "messagequeue.h"
 #include "platform.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "testenv.h"
 
 #include <QCoroTask>
@@ -31,7 +32,7 @@ QString signIn(TestEnv &env, const QString &phone)
     const ApiResponse login
         = QCoro::waitFor(ApiClient::instance()->post(u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } }, AuthMode::None));
     const QString token = login.text(QLatin1StringView("token"));
-    PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token);
+    SessionStore::instance()->setToken(token);
     PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(QLatin1StringView("user")).toObject()).toJson()));
     return token;
 }
@@ -123,7 +124,7 @@ private Q_SLOTS:
         TestEnv env;
         env.startService();
         if (!token.isNull()) {
-            PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token);
+            SessionStore::instance()->setToken(token);
         }
         InvitationService service;
         const InvitationResult stats = QCoro::waitFor(service.getInviteStatistics());
@@ -143,7 +144,7 @@ private Q_SLOTS:
     {
         TestEnv env;
         AppSettings::setApiBaseForTesting(u"http://127.0.0.1:9/api/v1"_s);
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+        SessionStore::instance()->setToken(u"t"_s);
         InvitationService service;
         QVERIFY(QCoro::waitFor(service.getInviteStatistics()).error.startsWith(u"网络错误: "_s));
         QVERIFY(QCoro::waitFor(service.getMyInvitations()).error.startsWith(u"网络错误: "_s));
@@ -230,7 +231,7 @@ private Q_SLOTS:
         TestEnv env;
         InvitationHost host(stats.toStdString(), list.toStdString());
         AppSettings::setApiBaseForTesting(host.apiBase());
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+        SessionStore::instance()->setToken(u"t"_s);
         Diagnostics::startCapture();
         InvitationRewardsController page;
         QTRY_VERIFY(!page.loading());

@@ -7,6 +7,7 @@
 #include "navigation.h"
 #include "preferencestore.h"
 #include "profilepagecontroller.h"
+#include "sessionstore.h"
 #include "testenv.h"
 
 #include <QCoroTask>
@@ -29,7 +30,7 @@ QString signIn(TestEnv &env, const QString &phone)
     const ApiResponse login
         = QCoro::waitFor(ApiClient::instance()->post(u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } }, AuthMode::None));
     const QString token = login.text(QLatin1StringView("token"));
-    PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token);
+    SessionStore::instance()->setToken(token);
     PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(QLatin1StringView("user")).toObject()).toJson()));
     return token;
 }
@@ -53,7 +54,7 @@ private Q_SLOTS:
         QCOMPARE(MessageQueue::instance()->color(), MessageQueue::colorFor(MessageQueue::Success));
         QCOMPARE(cleared.size(), 1);
         QCOMPARE(cleared.first().at(1).toUrl(), Navigation::instance()->routeUrl(u"/"_s));
-        QVERIFY(!PreferenceStore::instance()->contains(PreferenceStore::TokenKey));
+        QVERIFY(!SessionStore::instance()->token().has_value());
         QVERIFY(!PreferenceStore::instance()->contains(u"user_data"_s));
         QCOMPARE(PreferenceStore::instance()->getStringList(u"favorites"_s).valueOr({}), QStringList { u"2"_s });
         // The profile shows the signed-out header afterwards.
@@ -73,7 +74,7 @@ private Q_SLOTS:
         const int port = server.bind_to_any_port("127.0.0.1");
         std::thread thread = listenInBackground(server);
         AppSettings::setApiBaseForTesting(u"http://127.0.0.1:%1/api/v1"_s.arg(port));
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+        SessionStore::instance()->setToken(u"t"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, uR"({"id":1})"_s);
 
         MoreSettingsController controller;
@@ -84,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(MessageQueue::instance()->texts(), QStringList { u"Failed to request deletion"_s });
         QCOMPARE(MessageQueue::instance()->color(), MessageQueue::colorFor(MessageQueue::Failure));
         QCOMPARE(cleared.size(), 0);
-        QVERIFY(PreferenceStore::instance()->contains(PreferenceStore::TokenKey));
+        QVERIFY(SessionStore::instance()->token().has_value());
         QVERIFY(PreferenceStore::instance()->contains(u"user_data"_s));
     }
 };

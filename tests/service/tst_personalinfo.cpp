@@ -6,6 +6,7 @@
 #include "messagequeue.h"
 #include "personalinfocontroller.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "testenv.h"
 
 #include <QBuffer>
@@ -118,7 +119,7 @@ QString signIn(TestEnv &env, const QString &phone)
     const ApiResponse login
         = QCoro::waitFor(ApiClient::instance()->post(u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } }, AuthMode::None));
     const QString token = login.text(QLatin1StringView("token"));
-    PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token);
+    SessionStore::instance()->setToken(token);
     PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(QLatin1StringView("user")).toObject()).toJson()));
     return token;
 }
@@ -139,7 +140,7 @@ private Q_SLOTS:
         TestEnv env;
         UploadHost host(200, R"({"success":true,"message":"头像上传成功"})");
         AppSettings::setApiBaseForTesting(host.apiBase());
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"tok-123"_s);
+        SessionStore::instance()->setToken(u"tok-123"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(AccountJson));
         QTemporaryDir dir;
         // A PNG: the part is declared a JPEG whatever the picture is.
@@ -191,7 +192,7 @@ private Q_SLOTS:
         TestEnv env;
         UploadHost host(status, body.toStdString(), type.toStdString());
         AppSettings::setApiBaseForTesting(host.apiBase());
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+        SessionStore::instance()->setToken(u"t"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(AccountJson));
         QTemporaryDir dir;
         const QString path = writeFile(dir, u"a.jpg"_s, pictureBytes("JPG"));

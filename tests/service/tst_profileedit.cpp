@@ -6,8 +6,10 @@
 #include "navigation.h"
 #include "personalinfocontroller.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "testenv.h"
 #include "velarinapp.h"
+#include "vipservice.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
@@ -46,7 +48,7 @@ public:
         const int port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = listenInBackground(m_server);
         AppSettings::setApiBaseForTesting(u"http://127.0.0.1:%1/api/v1"_s.arg(port));
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+        SessionStore::instance()->setToken(u"t"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, uR"({"id":7,"nickname":"星河","bio":"旧简介","phone":"13800138000"})"_s);
     }
     ~ServiceWithoutProfileEdits()
@@ -142,7 +144,7 @@ private Q_SLOTS:
             QVERIFY(answer.value("user"_L1).isObject());
         }
         // Signed out, nothing changes.
-        PreferenceStore::instance()->remove(PreferenceStore::TokenKey);
+        SessionStore::instance()->clearToken();
         QCOMPARE(QCoro::waitFor(ApiClient::instance()->patch(u"/users/me"_s, { { u"nickname"_s, u"x"_s } }, AuthMode::IfSignedIn)).status, 401);
     }
 
@@ -176,6 +178,11 @@ private Q_SLOTS:
         TestEnv::reopenStore();
         QCOMPARE(fetch().value_or(User()).nickname, u"新的昵称"_s);
         QCOMPARE(storedAccount().value(u"nickname"_s).toString(), u"新的昵称"_s);
+        // The VIP refresh rewrites the account from the same answer and keeps the edit too.
+        VipService vip;
+        QCOMPARE(QCoro::waitFor(vip.getUserVipInfo()).value_or(User()).nickname, u"新的昵称"_s);
+        QCOMPARE(storedAccount().value(u"nickname"_s).toString(), u"新的昵称"_s);
+        QCOMPARE(fetch().value_or(User()).nickname, u"新的昵称"_s);
 
         // Another account signed in on this computer does not get it.
         QJsonObject other = storedAccount();
@@ -190,7 +197,7 @@ private Q_SLOTS:
     {
         TestEnv env;
         AppSettings::setApiBaseForTesting(u"http://127.0.0.1:9/api/v1"_s);
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+        SessionStore::instance()->setToken(u"t"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, uR"({"id":7,"nickname":"星河","bio":"旧简介"})"_s);
         PersonalInfoController page;
         QTRY_VERIFY(page.loaded());

@@ -1,5 +1,5 @@
 #include "authservice.h"
-#include "preferencestore.h"
+#include "sessionstore.h"
 #include "startup.h"
 #include "testenv.h"
 
@@ -22,7 +22,7 @@ private Q_SLOTS:
         TestEnv env;
         env.startService();
         QVERIFY(env.signIn(u"13800138000"_s));
-        PreferenceStore *store = PreferenceStore::instance();
+        SessionStore *store = SessionStore::instance();
         if (!store->credentialStoreAvailable()) {
             QSKIP("no credential store here: the token lives in memory only");
         }
@@ -37,6 +37,7 @@ private Q_SLOTS:
         QVERIFY(store->waitForCredentialWrites(std::chrono::milliseconds(0)));
 
         TestEnv::reopenStore();
+        QVERIFY(!TestEnv::loadedToken());
         QVERIFY(!AuthService::isLoggedIn());
         QVERIFY(!AuthService::getSavedUserData());
     }

@@ -4,6 +4,7 @@
 #include "navigation.h"
 #include "preferencestore.h"
 #include "realnameverificationpagecontroller.h"
+#include "sessionstore.h"
 #include "testenv.h"
 #include "tst_authservice_fake.h"
 
@@ -116,7 +117,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         TestEnv env;
         FakeService fake(status, body);
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+        SessionStore::instance()->setToken(u"t"_s);
         RealNameVerificationPageController controller;
         controller.setName(u" 李四 "_s);
         controller.setIdNumber(u"110105199003071239"_s);

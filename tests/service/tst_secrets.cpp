@@ -9,6 +9,7 @@
 #include "messagequeue.h"
 #include "preferencestore.h"
 #include "realnameverificationpagecontroller.h"
+#include "sessionstore.h"
 #include "supportpagecontroller.h"
 #include "testenv.h"
 #include "tst_authservice_fake.h"
@@ -86,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(await(auth->sendVerificationCode(phone)).value(u"success"_s).toBool());
         const QString code = QString::fromStdString(env.service()->lastSmsCode(phone.toStdString()));
         QVERIFY(await(auth->phoneLogin(phone, code)).value(u"success"_s).toBool());
-        const QString token = PreferenceStore::instance()->getString(u"auth_token"_s).valueOr({});
+        const QString token = SessionStore::instance()->token().value_or(QString());
         QVERIFY(token.size() >= 16);
 
         // The real-name check.

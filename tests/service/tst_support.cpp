@@ -2,6 +2,7 @@
 #include "listen.h"
 #include "messagequeue.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "supportpagecontroller.h"
 #include "testenv.h"
 
@@ -122,7 +123,7 @@ private Q_SLOTS:
         TestEnv env;
         FeedbackHost host(200, R"({"success":true})");
         AppSettings::setApiBaseForTesting(host.apiBase());
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"tok-9"_s);
+        SessionStore::instance()->setToken(u"tok-9"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, uR"({"nickname":"星河","email":"xh@example.cn"})"_s);
         SupportPageController form;
         // Pre-filled from the stored account.

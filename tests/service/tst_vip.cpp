@@ -2,6 +2,7 @@
 #include "diagnostics.h"
 #include "localservice.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "testenv.h"
 #include "vipservice.h"
 
@@ -22,7 +23,7 @@ QString signIn(TestEnv &env, const QString &phone)
     const ApiResponse login
         = QCoro::waitFor(ApiClient::instance()->post(u"/auth/phone-login"_s, { { u"phone"_s, phone }, { u"code"_s, code } }, AuthMode::None));
     const QString token = login.text(QLatin1StringView("token"));
-    PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token);
+    SessionStore::instance()->setToken(token);
     PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(QLatin1StringView("user")).toObject()).toJson()));
     return token;
 }
@@ -58,14 +59,14 @@ private Q_SLOTS:
         QCOMPARE(stored.value(u"username"_s).toString(), u"xinghe"_s);
         QCOMPARE(stored.value(u"vipLevel"_s).toInteger(), 3);
         QVERIFY(stored.contains(u"birthday"_s));
-        QCOMPARE(PreferenceStore::instance()->getString(PreferenceStore::TokenKey).valueOr({}), token);
+        QCOMPARE(SessionStore::instance()->token().value_or(QString()), token);
     }
 
     void refusedTokenGivesTheStoredAccount()
     {
         TestEnv env;
         env.startService();
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"no-such-token"_s);
+        SessionStore::instance()->setToken(u"no-such-token"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, uR"({"id":5,"username":"kept","isVip":true,"vipLevel":1})"_s);
         Diagnostics::startCapture();
         VipService service;
@@ -74,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(user);
         QCOMPARE(user->username, u"kept"_s);
         // A 401 here does not sign out.
-        QCOMPARE(PreferenceStore::instance()->getString(PreferenceStore::TokenKey).valueOr({}), u"no-such-token"_s);
+        QCOMPARE(SessionStore::instance()->token().value_or(QString()), u"no-such-token"_s);
         QCOMPARE(storedAccount(), QJsonDocument::fromJson(R"({"id":5,"username":"kept","isVip":true,"vipLevel":1})").object());
     }
 
@@ -83,7 +84,7 @@ private Q_SLOTS:
         TestEnv env;
         env.startService();
         env.service()->stop();
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+        SessionStore::instance()->setToken(u"t"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, uR"({"id":5,"username":"kept","phone":"13812345678"})"_s);
         Diagnostics::startCapture();
         VipService service;
@@ -118,14 +119,14 @@ private Q_SLOTS:
         TestEnv env;
         env.startService();
         if (token) {
-            PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+            SessionStore::instance()->setToken(u"t"_s);
         }
         if (!account.isNull()) {
             PreferenceStore::instance()->setString(u"user_data"_s, account);
         }
-        // The store's first look at the credential store may write a line of its own (no
+        // The session's first look at the credential store may write a line of its own (no
         // keyring on the machine); that is not the service's.
-        (void)PreferenceStore::instance()->getString(PreferenceStore::TokenKey);
+        (void)TestEnv::loadedToken();
         Diagnostics::startCapture();
         VipService service;
         QVERIFY(!QCoro::waitFor(service.getUserVipInfo()));

@@ -5,6 +5,7 @@
 #include "messagequeue.h"
 #include "preferencestore.h"
 #include "qmlwarnings.h"
+#include "sessionstore.h"
 #include "thememanager.h"
 #include "velarinapp.h"
 
@@ -15,6 +16,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +46,8 @@ TestEnv::TestEnv()
     qputenv("LUMORA_DOWNLOADS_DIR", downloadsDir().toUtf8());
     VelarinApp::resetInstanceForTesting();
     ThemeManager::resetInstanceForTesting();
+    SessionStore::resetInstanceForTesting();
+    SessionStore::setReadDelayForTesting({});
     PreferenceStore::resetInstanceForTesting();
     MessageQueue::instance()->clear();
 }
@@ -52,6 +56,8 @@ TestEnv::~TestEnv()
 {
     VelarinApp::resetInstanceForTesting();
     ThemeManager::resetInstanceForTesting();
+    SessionStore::resetInstanceForTesting();
+    SessionStore::setReadDelayForTesting({});
     PreferenceStore::resetInstanceForTesting();
     MessageQueue::instance()->clear();
     AppSettings::setApiBaseForTesting({});
@@ -91,9 +97,8 @@ bool TestEnv::signIn(const QString &phone)
     if (token.isEmpty()) {
         return false;
     }
-    PreferenceStore *store = PreferenceStore::instance();
-    store->setString(PreferenceStore::TokenKey, token);
-    store->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(u"user"_s).toObject()).toJson(QJsonDocument::Compact)));
+    SessionStore::instance()->setToken(token);
+    PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login.value(u"user"_s).toObject()).toJson(QJsonDocument::Compact)));
     return true;
 }
 
@@ -102,7 +107,21 @@ QJsonObject TestEnv::request(const QString &method, const QString &path, const Q
     return m_service ? send(method, QString::fromStdString(m_service->apiBase()) + path, body) : QJsonObject();
 }
 
+std::optional<QString> TestEnv::loadedToken()
+{
+    SessionStore *session = SessionStore::instance();
+    if (!QTest::qWaitFor(
+            [session] {
+                return session->isLoaded();
+            },
+            15000)) {
+        qFatal("the session store never finished its first read");
+    }
+    return session->token();
+}
+
 void TestEnv::reopenStore()
 {
+    SessionStore::resetInstanceForTesting();
     PreferenceStore::resetInstanceForTesting();
 }

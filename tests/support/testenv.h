@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 class LocalService;
 
@@ -28,8 +29,11 @@ public:
     // One blocking JSON request to the local service (GET without a body, else POST).
     QJsonObject request(const QString &method, const QString &path, const QJsonObject &body = {}) const;
 
-    // Drops the in-memory store so the next use reopens the files (a restart).
+    // Drops the in-memory stores (preferences and session) so the next use reopens the files
+    // and reads the credential store again (a restart).
     static void reopenStore();
+    // The sign-in token once the session store's read of the credential store has answered.
+    static std::optional<QString> loadedToken();
 
 private:
     QTemporaryDir m_dir;

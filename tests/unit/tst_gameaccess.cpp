@@ -1,5 +1,6 @@
 #include "gameaccess.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "testenv.h"
 
 #include <QCoroTask>
@@ -106,7 +107,7 @@ private Q_SLOTS:
         PreferenceStore *store = PreferenceStore::instance();
         QCOMPARE(int(waitFor(GameAccess::checkCurrentUser()).verdict), int(GameAccess::Decision::Verdict::LoginRequired));
 
-        store->setString(PreferenceStore::TokenKey, QString());
+        SessionStore::instance()->setToken(QString());
         QCOMPARE(int(waitFor(GameAccess::checkCurrentUser()).verdict), int(GameAccess::Decision::Verdict::UserDataMissing));
 
         const QDate adult = QDate::currentDate().addYears(-18);

@@ -4,6 +4,7 @@
 #include "navigation.h"
 #include "personalinfocontroller.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "testenv.h"
 
 #include <QCoroTask>
@@ -29,7 +30,7 @@ QJsonObject storedAccount()
 void signInWithoutService()
 {
     AppSettings::setApiBaseForTesting(u"http://127.0.0.1:9/api/v1"_s);
-    PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+    SessionStore::instance()->setToken(u"t"_s);
     PreferenceStore::instance()->setString(u"user_data"_s, Account);
 }
 }
@@ -119,7 +120,7 @@ private Q_SLOTS:
         QSignalSpy confirm(&controller, &PersonalInfoController::logoutConfirmationRequested);
         MessageQueue::instance()->triggerAction();
         QCOMPARE(confirm.size(), 1);
-        QVERIFY(PreferenceStore::instance()->getString(PreferenceStore::TokenKey).has());
+        QVERIFY(SessionStore::instance()->token().has_value());
     }
 
     void unreadableStoredAccountKeepsTheSpinner()
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QSignalSpy cleared(Navigation::instance(), &Navigation::clearAndOpenRequested);
 
         controller.confirmLogout();
-        QVERIFY(!store->contains(PreferenceStore::TokenKey));
+        QVERIFY(!SessionStore::instance()->token().has_value());
         QVERIFY(!store->contains(u"user_data"_s));
         QCOMPARE(store->getStringList(u"favorites"_s).valueOr({}), QStringList { u"1"_s });
         QVERIFY(store->getBool(u"youth_mode_enabled"_s).valueOr(false));
@@ -246,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(MessageQueue::instance()->texts().isEmpty());
 
         // A picture chosen after the sign-in state is gone is not sent.
-        PreferenceStore::instance()->remove(PreferenceStore::TokenKey);
+        SessionStore::instance()->clearToken();
         ImagePicker::setPickerForTesting([] {
             return std::optional<QString>(u"/tmp/a.jpg"_s);
         });

@@ -1,5 +1,6 @@
 #include "diagnostics.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
@@ -201,9 +202,10 @@ private Q_SLOTS:
         Diagnostics::startCapture();
         PreferenceStore *store = PreferenceStore::instance();
         store->setString(u"user_data"_s, u"{}"_s);
-        store->setString(PreferenceStore::TokenKey, token);
-        QCOMPARE(store->getString(PreferenceStore::TokenKey).value(), token);
-        store->waitForCredentialWrites();
+        SessionStore *session = SessionStore::instance();
+        session->setToken(token);
+        QCOMPARE(session->token(), std::optional<QString>(token));
+        QVERIFY(session->waitForCredentialWrites());
         const QString path = store->filePath();
         QVERIFY(!fileBytes(path).contains(token.toUtf8()));
         for (const QString &line : Diagnostics::stopCapture()) {
@@ -211,18 +213,37 @@ private Q_SLOTS:
         }
 
         // The next run finds the token again when the operating system keeps it.
-        const bool kept = store->credentialStoreAvailable();
+        const bool kept = session->credentialStoreAvailable();
         TestEnv::reopenStore();
-        store = PreferenceStore::instance();
-        if (kept) {
-            QCOMPARE(store->getString(PreferenceStore::TokenKey).value(), token);
-            store->remove(PreferenceStore::TokenKey);
-            store->waitForCredentialWrites();
-            TestEnv::reopenStore();
-            QVERIFY(PreferenceStore::instance()->getString(PreferenceStore::TokenKey).isMissing());
-        } else {
-            QVERIFY(store->getString(PreferenceStore::TokenKey).isMissing());
-        }
+        QCOMPARE(TestEnv::loadedToken(), kept ? std::optional<QString>(token) : std::nullopt);
+        SessionStore::instance()->clearToken();
+        QVERIFY(SessionStore::instance()->waitForCredentialWrites());
+        TestEnv::reopenStore();
+        QVERIFY(!TestEnv::loadedToken());
+        QVERIFY(!fileBytes(path).contains(token.toUtf8()));
+    }
+
+    // A preference file of an earlier version holds the token as a plain key: the first start
+    // takes it out of the file for good (no trace left in freed pages) and keeps the sign-in,
+    // in the credential store from then on.
+    void tokenOfAnEarlierVersionLeavesTheFile()
+    {
+        TestEnv env;
+        const QString token = u"tok-of-an-earlier-version-5b2d4e6f8a0b"_s;
+        PreferenceStore::instance()->setString(SessionStore::TokenKey, token);
+        PreferenceStore::instance()->setString(u"user_data"_s, u"{}"_s);
+        const QString path = PreferenceStore::instance()->filePath();
+        TestEnv::reopenStore();
+        QVERIFY(fileBytes(path).contains(token.toUtf8()));
+
+        QCOMPARE(TestEnv::loadedToken(), std::optional<QString>(token));
+        QVERIFY(!PreferenceStore::instance()->contains(SessionStore::TokenKey));
+        QVERIFY(PreferenceStore::instance()->contains(u"user_data"_s));
+        const bool kept = SessionStore::instance()->credentialStoreAvailable();
+        QVERIFY(SessionStore::instance()->waitForCredentialWrites());
+        TestEnv::reopenStore();
+        QVERIFY(!fileBytes(path).contains(token.toUtf8()));
+        QCOMPARE(TestEnv::loadedToken(), kept ? std::optional<QString>(token) : std::nullopt);
         QVERIFY(!fileBytes(path).contains(token.toUtf8()));
     }
 };

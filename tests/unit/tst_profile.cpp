@@ -5,6 +5,7 @@
 #include "navigation.h"
 #include "preferencestore.h"
 #include "profilepagecontroller.h"
+#include "sessionstore.h"
 #include "testenv.h"
 #include "thememanager.h"
 #include "velarinapp.h"
@@ -87,7 +88,7 @@ private Q_SLOTS:
         TestEnv env;
         pointAtNoService();
         if (!token.isNull()) {
-            PreferenceStore::instance()->setString(PreferenceStore::TokenKey, token);
+            SessionStore::instance()->setToken(token);
         }
         if (!account.isNull()) {
             PreferenceStore::instance()->setString(u"user_data"_s, account);
@@ -202,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(pushed.first().at(1).toUrl(), Navigation::instance()->routeUrl(u"/login"_s));
         const int id = pushed.first().at(0).toInt();
 
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+        SessionStore::instance()->setToken(u"t"_s);
         PreferenceStore::instance()->setString(u"user_data"_s, VipAccount);
         // Closing without a result changes nothing; a result of true re-reads the store.
         QVERIFY(!controller.signedIn());
@@ -223,7 +224,7 @@ private Q_SLOTS:
         ProfilePageController controller;
         QSignalSpy pushed(Navigation::instance(), &Navigation::pushRequested);
         controller.openMenuRow(u"personalInfo"_s);
-        PreferenceStore::instance()->setString(PreferenceStore::TokenKey, u"t"_s);
+        SessionStore::instance()->setToken(u"t"_s);
         QSignalSpy changed(&controller, &ProfilePageController::accountChanged);
         Navigation::instance()->reportClosed(pushed.first().at(0).toInt(), QVariant());
         QCoreApplication::processEvents();

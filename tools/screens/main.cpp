@@ -28,6 +28,7 @@
 #include "appsettings.h"
 #include "localservice.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "startup.h"
 #include "thememanager.h"
 
@@ -160,9 +161,8 @@ bool signIn(LocalService &service, const Scene &scene)
             user = me.value(u"user"_s).toObject();
         }
     }
-    PreferenceStore *store = PreferenceStore::instance();
-    store->setString(PreferenceStore::TokenKey, token);
-    store->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)));
+    SessionStore::instance()->setToken(token);
+    PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "messagequeue.h"
 #include "navigation.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "vipcolors.h"
 
 #include <QCoroTimer>
@@ -270,7 +271,8 @@ QCoro::Task<> PersonalInfoController::pickAndUpload()
     if (!self || !path) {
         co_return;
     }
-    if (!PreferenceStore::instance()->getString(PreferenceStore::TokenKey).has()) {
+    const std::optional<QString> token = co_await ApiClient::storedTokenOnceLoaded();
+    if (!token) {
         MessageQueue::instance()->info(u"请先登录"_s);
         co_return;
     }
@@ -322,9 +324,9 @@ void PersonalInfoController::confirmLogout()
 {
     PreferenceStore *store = PreferenceStore::instance();
     // Exactly what the account service's sign-out removes; every other setting stays.
-    const bool tokenRemoved = store->remove(PreferenceStore::TokenKey);
+    AuthService::session()->clearToken();
     const bool accountRemoved = store->remove(UserDataKey);
-    if (!tokenRemoved || !accountRemoved) {
+    if (!accountRemoved) {
         MessageQueue::instance()->failure(u"退出登录失败，请重试"_s);
         return;
     }

@@ -8,6 +8,7 @@
 #include "messagequeue.h"
 #include "navigation.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "thememanager.h"
 #include "velarinapp.h"
 
@@ -41,12 +42,17 @@ ProfilePageController::ProfilePageController(QObject *parent)
         if (key == u"favorites"_s) {
             Q_EMIT figuresChanged();
         }
-        // Signed out elsewhere (a 401 noticed by any request, another screen's sign-out): the
-        // header must not go on showing the account.
-        if (key == PreferenceStore::TokenKey && m_signedIn && !AuthService::isLoggedIn()) {
+    });
+    // Signed out elsewhere (a 401 noticed by any request, another screen's sign-out): the
+    // header must not go on showing the account.
+    connect(AuthService::session(), &SessionStore::tokenChanged, this, [this] {
+        if (m_signedIn && !AuthService::isLoggedIn()) {
             checkLoginStatus();
         }
     });
+    // The credential store answered after this page was made (it was slow at start-up): the
+    // sign-in of the earlier run shows from then on.
+    connect(AuthService::session(), &SessionStore::restored, this, &ProfilePageController::checkLoginStatus);
     checkLoginStatus();
 }
 
@@ -141,9 +147,9 @@ QString ProfilePageController::supportWebsite()
 void ProfilePageController::checkLoginStatus()
 {
     PreferenceStore *store = PreferenceStore::instance();
-    const PrefValue<QString> token = store->getString(PreferenceStore::TokenKey);
+    const std::optional<QString> token = AuthService::session()->token();
     const PrefValue<QString> stored = store->getString(u"user_data"_s);
-    m_signedIn = token.has() && !token.value().isEmpty();
+    m_signedIn = token && !token->isEmpty();
     m_displayName = DefaultName;
     m_displayIdSource.clear();
     m_user.reset();

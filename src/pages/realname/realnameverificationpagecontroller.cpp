@@ -90,7 +90,8 @@ QCoro::Task<> RealNameVerificationPageController::loadVerificationStatusTask()
 
 QCoro::Task<std::optional<QString>> RealNameVerificationPageController::sendVerification(QString *successMessage)
 {
-    if (!ApiClient::storedToken()) {
+    const std::optional<QString> token = co_await ApiClient::storedTokenOnceLoaded();
+    if (!token) {
         co_return u"Exception: 用户未登录"_s;
     }
     const QJsonObject body { { u"realName"_s, m_name.trimmed() }, { u"idNumber"_s, m_idNumber.trimmed() } };
