@@ -1,0 +1,577 @@
+// The program at rest, next to an empty Qt Quick window (Material style, same engine set-up)
+// measured the same way in the same run:
+// - resident memory once the home page shows games of a generated catalogue (1,000 and 10,000
+//   games) and the window has been left alone for 5 s, with where that memory goes;
+// - frames drawn per second and the share of a core used at rest, on the home page (whose
+//   carousel moves for 800 ms every 4 s) and on the signed-out profile (where nothing moves);
+// - resident memory after the first and after the last of several rounds that open every
+//   screen through Navigation and go back.
+//
+// Run under a display with the default backend, e.g.
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bench/bench_rest [rest seconds] [rounds] [games...]
+// (defaults: 20 s, 10 rounds, 1000 and 10000 games; 0 rounds skips the screen rounds).
+#include "game.h"
+#include "gamelistpagecontroller.h"
+#include "gameservice.h"
+#include "localservice.h"
+#include "navigation.h"
+#include "startup.h"
+#include "velarinapp.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+const QStringList Categories { u"action"_s, u"adventure"_s, u"puzzle"_s, u"strategy"_s, u"racing"_s, u"sports"_s, u"casual"_s, u"rpg"_s, u"shooter"_s,
+    u"simulation"_s, u"legend"_s };
+
+// The same generated catalogue as the catalogue screens' benchmark, with a picture-less
+// screenshot list so that the detail page shows its screenshot section.
+QString writeCatalogue(const QString &dir, int count)
+{
+    QJsonArray games;
+    for (int i = 1; i <= count; ++i) {
+        games.append(QJsonObject {
+            { u"id"_s, i },
+            { u"name"_s, u"游戏 %1 号"_s.arg(i) },
+            { u"description"_s, u"第 %1 款游戏的介绍，带一点长度以便换行和省略。"_s.arg(i) },
+            { u"category"_s, Categories.at(i % Categories.size()) },
+            { u"rating"_s, (i % 50) / 10.0 },
+            { u"downloads"_s, qint64(i) * 977 * 1000 % 200000000 },
+            { u"size"_s, u"%1 MB"_s.arg(100 + i % 900) },
+            { u"version"_s, u"1.%1"_s.arg(i % 10) },
+            { u"developer"_s, u"工作室 %1"_s.arg(i % 37) },
+            { u"releaseDate"_s, u"2024-01-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')) },
+            { u"isFeatured"_s, i % 97 == 0 },
+            { u"isOnlineGame"_s, i % 13 == 0 },
+            { u"onlineGameUrl"_s, i % 13 == 0 ? QJsonValue(u"https://play.example/%1"_s.arg(i)) : QJsonValue() },
+            { u"downloadUrl"_s, u"https://files.example/%1.exe"_s.arg(i) },
+            { u"tags"_s, QJsonArray { u"标签"_s, u"tag%1"_s.arg(i % 7) } },
+        });
+    }
+    const QString path = QDir(dir).filePath(u"games-%1.json"_s.arg(count));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(games).toJson(QJsonDocument::Compact)) <= 0) {
+        return {};
+    }
+    return path;
+}
+
+// Resident memory in KiB from /proc/self/status: "VmRSS", "RssAnon", "RssFile", ...
+long statusKiB(const char *field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void forEachItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visit)
+{
+    if (!root) {
+        return;
+    }
+    visit(root);
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        forEachItem(child, visit);
+    }
+}
+
+QQuickItem *itemNamed(QQuickItem *root, const QString &name, bool visibleOnly = false)
+{
+    QQuickItem *found = nullptr;
+    forEachItem(root, [&](QQuickItem *item) {
+        if (!found && item->objectName() == name && (!visibleOnly || item->isVisible())) {
+            found = item;
+        }
+    });
+    return found;
+}
+
+QQuickItem *currentScreen(QQuickWindow *window)
+{
+    auto *stack = window->findChild<QQuickItem *>(u"navigationStack"_s);
+    return stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+}
+
+bool stackBusy(QQuickWindow *window)
+{
+    auto *stack = window->findChild<QQuickItem *>(u"navigationStack"_s);
+    return stack && stack->property("busy").toBool();
+}
+
+// Let what was released go: the QML garbage, deferred deletes, then a frame.
+void settle(QQmlEngine &engine, int ms)
+{
+    QTest::qWait(ms);
+    engine.collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(200);
+}
+
+struct Rest
+{
+    double framesPerSecond = 0;
+    double corePercent = 0;
+};
+
+Rest measureRest(QQuickWindow *window, int seconds)
+{
+    int frames = 0;
+    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] {
+        ++frames;
+    });
+    QElapsedTimer clock;
+    const double cpu0 = cpuSeconds();
+    clock.start();
+    QTest::qWait(seconds * 1000);
+    const double wall = clock.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpu0;
+    QObject::disconnect(c);
+    return { frames / wall, 100.0 * cpu / wall };
+}
+
+void printResult(const char *key, const QList<double> &values)
+{
+    std::printf("%s", key);
+    for (double v : values) {
+        std::printf(" %.2f", v);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// The heap's share of what is resident: in use, and free but kept by the allocator.
+void printHeap(const char *key)
+{
+    const struct mallinfo2 info = mallinfo2();
+    printResult(key, { double(info.uordblks + info.hblkhd) / 1024.0, double(info.fordblks) / 1024.0 });
+}
+
+int runEmpty(int restSeconds, int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(u"Material"_s);
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 1600; height: 1000; color: \"#0D1421\" }");
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window) {
+        return 1;
+    }
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        return 1;
+    }
+    settle(engine, 5000);
+    printResult("RSS", { double(statusKiB("VmRSS")), double(statusKiB("RssAnon")), double(statusKiB("RssFile")), double(statusKiB("RssShmem")) });
+    printHeap("HEAP");
+    const Rest rest = measureRest(window, restSeconds);
+    printResult("REST", { rest.framesPerSecond, rest.corePercent });
+    return 0;
+}
+
+struct Screen
+{
+    QString name;
+    int section = -1; // a main-frame section, switched to rather than pushed
+};
+
+// Every screen, signed out: the sections, then the pushed screens. The two that hand over to
+// another screen when nobody is signed in (personal info, real-name) are left out.
+const QList<Screen> &screens()
+{
+    static const QList<Screen> list {
+        { u"CategoriesPage"_s, 1 },
+        { u"FavoritesPage"_s, 2 },
+        { u"ProfilePage"_s, 3 },
+        { u"DownloadManagerPage"_s },
+        { u"DownloadSettingsPage"_s },
+        { u"GameDetailPage"_s },
+        { u"GameListPage"_s },
+        { u"InvitationRewardsPage"_s },
+        { u"LoginPage"_s },
+        { u"MoreSettingsPage"_s },
+        { u"NotificationSettingsPage"_s },
+        { u"OnlineGamePage"_s },
+        { u"OnlineGamesPage"_s },
+        { u"PlaceholderPage"_s },
+        { u"SearchPage"_s },
+        { u"SupportPage"_s },
+        { u"YouthModeSettingsPage"_s },
+        { u"YouthModeVerificationPage"_s },
+    };
+    return list;
+}
+
+bool switchSection(QQuickWindow *window, int index)
+{
+    QQuickItem *frame = currentScreen(window);
+    auto *controller = frame ? frame->property("controller").value<QObject *>() : nullptr;
+    if (!controller) {
+        return false;
+    }
+    QMetaObject::invokeMethod(controller, "onItemTapped", Q_ARG(int, index));
+    return QTest::qWaitFor(
+        [frame, index] {
+            QQuickItem *pager = nullptr;
+            for (QQuickItem *child : frame->childItems()) {
+                if (child->inherits("QQuickFlickable")) {
+                    pager = child;
+                }
+            }
+            return pager && qFuzzyCompare(1 + pager->property("contentX").toReal(), 1 + index * pager->width());
+        },
+        5000);
+}
+
+bool openAndClose(QQuickWindow *window, const Screen &screen, const QList<Game> &games)
+{
+    if (screen.section >= 0) {
+        const bool there = switchSection(window, screen.section);
+        QTest::qWait(100);
+        return switchSection(window, 0) && there;
+    }
+    QVariantMap properties;
+    const auto pick = [&games](bool online) {
+        for (const Game &g : games) {
+            if (g.isOnlineGame == online) {
+                return g;
+            }
+        }
+        return Game();
+    };
+    if (screen.name == u"GameDetailPage"_s) {
+        const Game g = pick(false);
+        properties = { { u"game"_s, QVariant::fromValue(g) }, { u"gameId"_s, g.id } };
+    } else if (screen.name == u"OnlineGamePage"_s) {
+        properties = { { u"game"_s, QVariant::fromValue(pick(true)) }, { u"handOverOnOpen"_s, false } };
+    } else if (screen.name == u"GameListPage"_s) {
+        properties = GameListPageController::pageProperties(u"热门游戏"_s, games.mid(0, 12));
+    } else if (screen.name == u"PlaceholderPage"_s) {
+        properties = { { u"pageTitle"_s, u"详情"_s } };
+    }
+    if (Navigation::instance()->push(screen.name, properties) <= 0) {
+        return false;
+    }
+    const bool opened = QTest::qWaitFor(
+        [window] {
+            return Navigation::instance()->depth() == 2 && !stackBusy(window);
+        },
+        5000);
+    QTest::qWait(100);
+    Navigation::instance()->pop();
+    const bool closed = QTest::qWaitFor(
+        [window] {
+            return Navigation::instance()->depth() == 1 && !stackBusy(window);
+        },
+        5000);
+    return opened && closed;
+}
+
+int runApp(int restSeconds, int rounds, int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    Startup::configureApplication();
+    Startup::openSharedState();
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = Startup::loadMainWindow(engine);
+    if (!window) {
+        return 1;
+    }
+    Startup::showMainWindow(window);
+    const bool shown = QTest::qWaitFor(
+        [window] {
+            QQuickItem *row = itemNamed(window->contentItem(), u"newestRow"_s, true);
+            return row && row->property("count").toInt() > 0;
+        },
+        60000);
+    if (!shown) {
+        std::fprintf(stderr, "the home page showed no games\n");
+        return 1;
+    }
+    // The entrances last 3 s; then the window is left alone for 5 s.
+    settle(engine, 3000 + 5000);
+    printResult("RSS", { double(statusKiB("VmRSS")), double(statusKiB("RssAnon")), double(statusKiB("RssFile")), double(statusKiB("RssShmem")) });
+    printHeap("HEAP");
+    const Rest home = measureRest(window, restSeconds);
+    printResult("REST", { home.framesPerSecond, home.corePercent });
+
+    if (!switchSection(window, 3)) {
+        std::fprintf(stderr, "the profile section did not open\n");
+        return 1;
+    }
+    settle(engine, 3000);
+    const Rest profile = measureRest(window, restSeconds);
+    printResult("PROFILE", { profile.framesPerSecond, profile.corePercent });
+    if (!switchSection(window, 0)) {
+        return 1;
+    }
+
+    if (rounds > 0) {
+        const QList<Game> games = VelarinApp::instance()->gameService()->games();
+        std::vector<double> after;
+        int failed = 0;
+        for (int round = 1; round <= rounds; ++round) {
+            for (const Screen &screen : screens()) {
+                if (!openAndClose(window, screen, games)) {
+                    ++failed;
+                    // Back to a known state for the next screen.
+                    Navigation::instance()->clearAndOpenRoute(u"/home"_s);
+                    static_cast<void>(QTest::qWaitFor(
+                        [window] {
+                            return !stackBusy(window) && Navigation::instance()->depth() == 1;
+                        },
+                        5000));
+                }
+            }
+            settle(engine, 1000);
+            after.push_back(double(statusKiB("VmRSS")));
+        }
+        printResult("ROUNDS", { double(failed), after.front(), after.back(), *std::max_element(after.begin(), after.end()) });
+    }
+    return 0;
+}
+
+// Where the memory of the program at rest goes, one step at a time in one process: the shell
+// (engine, style, window, main file, an empty screen), the catalogue's records, then each
+// section built on its own and released again.
+int runBreakdown(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const long start = statusKiB("VmRSS");
+    Startup::configureApplication();
+    Startup::openSharedState();
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"PlaceholderPage"_s) } });
+    if (!window) {
+        return 1;
+    }
+    window->resize(1600, 1000);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        return 1;
+    }
+    settle(engine, 1000);
+    const long shell = statusKiB("VmRSS");
+    GameService *service = VelarinApp::instance()->gameService();
+    service->startLoadGames();
+    if (!QTest::qWaitFor(
+            [service] {
+                return !service->isLoading() && service->gameCount() > 0;
+            },
+            60000)) {
+        return 1;
+    }
+    settle(engine, 500);
+    const long records = statusKiB("VmRSS");
+    QList<double> figures { double(start), double(shell - start), double(records - shell) };
+    // Each section as the main frame shows it, 1302 x 952 at 1600 x 1000.
+    for (const QString &page : { u"HomePage"_s, u"CategoriesPage"_s, u"FavoritesPage"_s, u"ProfilePage"_s }) {
+        const long before = statusKiB("VmRSS");
+        QQmlComponent component(&engine, Navigation::instance()->pageUrl(page));
+        auto *item = qobject_cast<QQuickItem *>(component.beginCreate(engine.rootContext()));
+        if (!item) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return 1;
+        }
+        item->setParentItem(window->contentItem());
+        item->setZ(1000);
+        item->setSize(QSizeF(1302, 952));
+        component.completeCreate();
+        settle(engine, 3500);
+        const long built = statusKiB("VmRSS");
+        int items = 0;
+        int layers = 0;
+        double layerPixels = 0;
+        forEachItem(item, [&](QQuickItem *i) {
+            ++items;
+            const QVariant layer = i->property("layer");
+            if (auto *l = layer.value<QObject *>(); l && l->property("enabled").toBool()) {
+                ++layers;
+                layerPixels += i->width() * i->height();
+            }
+        });
+        delete item;
+        settle(engine, 500);
+        const long released = statusKiB("VmRSS");
+        figures << double(built - before) << double(released - before) << double(items) << double(layers) << layerPixels * 4 / 1024;
+    }
+    printResult("BREAKDOWN", figures);
+    return 0;
+}
+
+QMap<QByteArray, QList<double>> runChild(const QString &self, const QStringList &arguments, const QString &apiBase = {})
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QTemporaryDir state;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LUMORA_STATE_DIR"_s, state.filePath(u"state"_s));
+    env.insert(u"LUMORA_DOWNLOADS_DIR"_s, state.filePath(u"downloads"_s));
+    if (!apiBase.isEmpty()) {
+        env.insert(u"LUMORA_API_BASE"_s, apiBase);
+    }
+    child.setProcessEnvironment(env);
+    child.start(self, QStringList { u"--child"_s } + arguments);
+    child.waitForFinished(-1);
+    QMap<QByteArray, QList<double>> result;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        QList<QByteArray> words = line.split(' ');
+        if (words.size() < 2 || words.front().isEmpty() || !std::isupper(static_cast<unsigned char>(words.front().front()))) {
+            continue;
+        }
+        QList<double> values;
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            values.append(words.at(i).toDouble());
+        }
+        result.insert(words.front(), values);
+    }
+    if (child.exitCode() != 0 || result.isEmpty()) {
+        std::fprintf(stderr, "the run %s failed\n", qPrintable(arguments.join(u' ')));
+    }
+    return result;
+}
+
+double mib(double kib)
+{
+    return kib / 1024.0;
+}
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) {
+        const QString mode = QString::fromLatin1(argv[2]);
+        if (mode == u"empty"_s && argc >= 4) {
+            return runEmpty(atoi(argv[3]), argc, argv);
+        }
+        if (mode == u"app"_s && argc >= 5) {
+            return runApp(atoi(argv[3]), atoi(argv[4]), argc, argv);
+        }
+        if (mode == u"breakdown"_s) {
+            return runBreakdown(argc, argv);
+        }
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    const int restSeconds = argc >= 2 ? std::max(1, atoi(argv[1])) : 20;
+    const int rounds = argc >= 3 ? std::max(0, atoi(argv[2])) : 10;
+    QList<int> sizes;
+    for (int i = 3; i < argc; ++i) {
+        sizes.append(std::max(1, atoi(argv[i])));
+    }
+    if (sizes.isEmpty()) {
+        sizes = { 1000, 10000 };
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder could be made\n");
+        return 1;
+    }
+
+    const auto empty = runChild(self, { u"empty"_s, QString::number(restSeconds) });
+    if (!empty.contains("RSS") || !empty.contains("REST")) {
+        return 1;
+    }
+    const double emptyKiB = empty.value("RSS").value(0);
+    std::printf("empty window at rest: %.1f MiB resident (anonymous %.1f, files %.1f, shared %.1f; heap in use %.1f, heap free but kept %.1f), "
+                "%.1f frames/s, %.1f %% of a core\n",
+        mib(emptyKiB), mib(empty.value("RSS").value(1)), mib(empty.value("RSS").value(2)), mib(empty.value("RSS").value(3)), mib(empty.value("HEAP").value(0)),
+        mib(empty.value("HEAP").value(1)), empty.value("REST").value(0), empty.value("REST").value(1));
+    std::fflush(stdout);
+
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const int count = sizes.at(i);
+        LocalService::Options options;
+        options.gamesFile = writeCatalogue(dir.path(), count).toStdString();
+        if (options.gamesFile.empty()) {
+            std::fprintf(stderr, "the catalogue of %d games could not be written to %s (is the folder full?)\n", count, qPrintable(dir.path()));
+            return 1;
+        }
+        LocalService service(options);
+        if (service.start() < 0) {
+            std::fprintf(stderr, "the local service did not start\n");
+            return 1;
+        }
+        const QString base = QString::fromStdString(service.apiBase());
+        // The screen rounds once, with the first catalogue.
+        const auto run = runChild(self, { u"app"_s, QString::number(restSeconds), QString::number(i == 0 ? rounds : 0) }, base);
+        if (!run.contains("RSS") || !run.contains("REST")) {
+            return 1;
+        }
+        const double target = count <= 1000 ? 1.5 : 1.7;
+        const double kib = run.value("RSS").value(0);
+        std::printf("%d games, home at rest: %.1f MiB resident, %.2f x the empty window (target <= %.1f); anonymous %.1f, files %.1f, shared %.1f; "
+                    "heap in use %.1f, heap free but kept %.1f\n",
+            count, mib(kib), kib / emptyKiB, target, mib(run.value("RSS").value(1)), mib(run.value("RSS").value(2)), mib(run.value("RSS").value(3)),
+            mib(run.value("HEAP").value(0)), mib(run.value("HEAP").value(1)));
+        std::printf("%d games, home at rest over %d s: %.1f frames/s, %.1f %% of a core (target <= 8 %%); empty window %.1f frames/s, %.1f %%\n", count,
+            restSeconds, run.value("REST").value(0), run.value("REST").value(1), empty.value("REST").value(0), empty.value("REST").value(1));
+        std::printf("%d games, signed-out profile at rest over %d s: %.1f frames/s, %.1f %% of a core (target <= 1 %%); empty window %.1f frames/s, "
+                    "%.1f %%\n",
+            count, restSeconds, run.value("PROFILE").value(0), run.value("PROFILE").value(1), empty.value("REST").value(0), empty.value("REST").value(1));
+        if (run.contains("ROUNDS")) {
+            const QList<double> r = run.value("ROUNDS");
+            std::printf("%d games, every screen opened and closed %d times: %.1f MiB after round 1, %.1f MiB after round %d (%+.1f %%, target <= +5 %%), "
+                        "highest %.1f MiB; %.0f screens did not open or close\n",
+                count, rounds, mib(r.value(1)), mib(r.value(2)), rounds, 100.0 * (r.value(2) - r.value(1)) / r.value(1), mib(r.value(3)), r.value(0));
+        }
+        std::fflush(stdout);
+        if (i == 0) {
+            const auto parts = runChild(self, { u"breakdown"_s }, base);
+            const QList<double> b = parts.value("BREAKDOWN");
+            if (b.size() >= 23) {
+                std::printf("%d games, where the memory goes (resident, one step at a time): process with its libraries %.1f MiB; engine, style, window "
+                            "and an empty screen +%.1f; the catalogue's records +%.1f\n",
+                    count, mib(b.at(0)), mib(b.at(1)), mib(b.at(2)));
+                const QStringList pages { u"home"_s, u"categories"_s, u"favourites"_s, u"profile"_s };
+                for (qsizetype p = 0; p < pages.size(); ++p) {
+                    const qsizetype at = 3 + p * 5;
+                    std::printf("  %s section: +%.1f MiB built and shown (%+.1f once released), %.0f items, %.0f layers (%.1f MiB of layer pixels)\n",
+                        qPrintable(pages.at(p)), mib(b.at(at)), mib(b.at(at + 1)), b.at(at + 2), b.at(at + 3), mib(b.at(at + 4)));
+                }
+            }
+        }
+        service.stop();
+    }
+    return 0;
+}
