@@ -20,8 +20,8 @@ ApplicationWindow {
     font.family: AppTheme.fontFamily
 
     Material.theme: ThemeManager.isDarkMode ? Material.Dark : Material.Light
-    Material.primary: "#6C5CE7"
-    Material.accent: "#6C5CE7"
+    Material.primary: AppPalette.primary
+    Material.accent: AppPalette.primary
     Material.background: ThemeManager.currentTheme.background
     Material.foreground: ThemeManager.currentTheme.text
 
@@ -145,9 +145,10 @@ ApplicationWindow {
         }
     }
 
+    // Alt+Left goes back as the back button does; never past the youth mode gate.
     Shortcut {
         sequences: [StandardKey.Back]
-        enabled: stack.depth > 1
+        enabled: stack.depth > 1 && !Navigation.youthGateOpen
         onActivated: Navigation.pop(undefined)
     }
 

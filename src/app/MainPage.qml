@@ -25,7 +25,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
     // Desktop sidebar.
@@ -35,7 +35,7 @@ Item {
         width: root.desktop ? 250 : 0
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        color: "#1E2746"
+        color: AppPalette.surface
 
         Column {
             anchors.fill: parent
@@ -49,7 +49,7 @@ Item {
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Lumora游戏平台"
-                color: "#6C5CE7"
+                color: AppPalette.primary
                 font.pixelSize: 20
                 font.weight: Font.Bold
             }
@@ -58,16 +58,35 @@ Item {
                 height: 40
             }
             Repeater {
+                id: sideRepeater
                 model: root.sections
                 delegate: Rectangle {
                     id: sideItem
                     required property int index
                     required property var modelData
                     readonly property bool selected: root.controller.selectedIndex === index
+                    objectName: "navItem" + index
+                    activeFocusOnTab: true
+                    Keys.onReturnPressed: root.controller.onItemTapped(sideItem.index)
+                    Keys.onEnterPressed: root.controller.onItemTapped(sideItem.index)
+                    Keys.onSpacePressed: root.controller.onItemTapped(sideItem.index)
+                    // One of four, like a radio button: this Qt lists no press action for a page tab.
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.checkable: true
+                    Accessible.name: sideItem.modelData.label
+                    Accessible.checked: sideItem.selected
+                    Accessible.focusable: true
+                    Accessible.onPressAction: root.controller.onItemTapped(sideItem.index)
+                    Accessible.onToggleAction: root.controller.onItemTapped(sideItem.index)
+                    Keys.onUpPressed: root.focusNavItem(sideRepeater, sideItem.index - 1)
+                    Keys.onDownPressed: root.focusNavItem(sideRepeater, sideItem.index + 1)
+                    FocusRing {
+                        targetRadius: sideItem.radius
+                    }
                     width: parent.width
                     height: 52
                     radius: 12
-                    color: selected ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.2) : "transparent"
+                    color: selected ? AppPalette.withAlpha(AppPalette.primary, 0.2) : "transparent"
                     Behavior on color {
                         ColorAnimation {
                             duration: 200
@@ -78,16 +97,17 @@ Item {
                         anchors.left: parent.left
                         anchors.leftMargin: 16
                         spacing: 16
-                        MaterialIcon {
+                        // Filled when selected, outlined otherwise.
+                        OutlinedIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             name: sideItem.selected ? sideItem.modelData.selectedIcon : sideItem.modelData.icon
-                            color: sideItem.selected ? "#6C5CE7" : "#B2B9CC"
+                            color: sideItem.selected ? AppPalette.primary : AppPalette.muted
                             size: 24
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
                             text: sideItem.modelData.label
-                            color: sideItem.selected ? "#6C5CE7" : "#B2B9CC"
+                            color: sideItem.selected ? AppPalette.primaryText : AppPalette.muted
                             font.pixelSize: 16
                             font.weight: sideItem.selected ? Font.DemiBold : Font.Normal
                         }
@@ -160,6 +180,9 @@ Item {
                     required property int index
                     required property var modelData
                     readonly property bool inView: x + width > pager.contentX + 1 && x < pager.contentX + pager.width - 1
+                    // Disabled while out of view, so that Tab does not walk into a section that
+                    // is not shown (favourites stays loaded). Not hidden: the row would close up.
+                    enabled: inView
                     width: pager.width
                     height: pager.height
 
@@ -189,7 +212,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        color: "#1E2746"
+        color: AppPalette.surface
         radius: 20
 
         Rectangle {
@@ -204,12 +227,28 @@ Item {
             anchors.fill: parent
             anchors.margins: 8
             Repeater {
+                id: barRepeater
                 model: root.sections
                 delegate: Item {
                     id: barItem
                     required property int index
                     required property var modelData
                     readonly property bool selected: root.controller.selectedIndex === index
+                    objectName: "barItem" + index
+                    activeFocusOnTab: true
+                    Keys.onReturnPressed: root.controller.onItemTapped(barItem.index)
+                    Keys.onEnterPressed: root.controller.onItemTapped(barItem.index)
+                    Keys.onSpacePressed: root.controller.onItemTapped(barItem.index)
+                    // One of four, like a radio button: this Qt lists no press action for a page tab.
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.checkable: true
+                    Accessible.name: barItem.modelData.label
+                    Accessible.checked: barItem.selected
+                    Accessible.focusable: true
+                    Accessible.onPressAction: root.controller.onItemTapped(barItem.index)
+                    Accessible.onToggleAction: root.controller.onItemTapped(barItem.index)
+                    Keys.onLeftPressed: root.focusNavItem(barRepeater, barItem.index - 1)
+                    Keys.onRightPressed: root.focusNavItem(barRepeater, barItem.index + 1)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
 
@@ -218,11 +257,16 @@ Item {
                         width: 88
                         height: parent.height
                         radius: 14
-                        color: barItem.selected ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.1) : "transparent"
+                        color: barItem.selected ? AppPalette.withAlpha(AppPalette.primary, 0.1) : "transparent"
                         Behavior on color {
                             ColorAnimation {
                                 duration: 300
                             }
+                        }
+                        FocusRing {
+                            target: barItem
+                            targetRadius: 14
+                            gap: 0
                         }
                     }
                     Column {
@@ -232,10 +276,10 @@ Item {
                             width: 24
                             height: 24
                             anchors.horizontalCenter: parent.horizontalCenter
-                            MaterialIcon {
+                            OutlinedIcon {
                                 anchors.centerIn: parent
                                 name: barItem.modelData.icon
-                                color: "#B2B9CC"
+                                color: AppPalette.muted
                                 size: 24
                                 opacity: barItem.selected ? 0 : 1
                                 Behavior on opacity {
@@ -247,7 +291,7 @@ Item {
                             MaterialIcon {
                                 anchors.centerIn: parent
                                 name: barItem.modelData.selectedIcon
-                                color: "#6C5CE7"
+                                color: AppPalette.primary
                                 size: 24
                                 opacity: barItem.selected ? 1 : 0
                                 Behavior on opacity {
@@ -260,7 +304,7 @@ Item {
                         Label {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: barItem.modelData.label
-                            color: barItem.selected ? "#6C5CE7" : "#B2B9CC"
+                            color: barItem.selected ? AppPalette.primaryText : AppPalette.muted
                             font.pixelSize: 12
                             font.weight: barItem.selected ? Font.DemiBold : Font.Normal
                         }
@@ -287,9 +331,9 @@ Item {
         height: 28
         radius: 14
         // Opaque: in the narrow layout it lies over the scrolling cards.
-        color: "#2D3651"
+        color: AppPalette.raised
         border.width: 1
-        border.color: "#FCAC12"
+        border.color: AppPalette.warning
         Row {
             id: offlineRow
             anchors.centerIn: parent
@@ -298,12 +342,12 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "cloud_off"
                 size: 16
-                color: "#FCAC12"
+                color: AppPalette.warning
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "离线"
-                color: "#FCAC12"
+                color: AppPalette.warning
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }
@@ -316,9 +360,51 @@ Item {
         enabled: root.StackView.status === StackView.Active
         onActivated: VelarinApp.gameService.reload()
     }
+    // Ctrl+F opens the search, Ctrl+1 to Ctrl+4 the sections, while the frame is on top (not
+    // under a screen, a dialog or the youth mode gate).
+    Shortcut {
+        sequence: StandardKey.Find
+        enabled: root.StackView.status === StackView.Active
+        onActivated: Navigation.push("SearchPage")
+    }
+    Repeater {
+        model: root.sections.length
+        delegate: Item {
+            id: sectionKey
+            required property int index
+            Shortcut {
+                sequence: "Ctrl+" + (sectionKey.index + 1)
+                enabled: root.StackView.status === StackView.Active
+                onActivated: {
+                    root.controller.onItemTapped(sectionKey.index);
+                    root.focusNavItem(root.desktop ? sideRepeater : barRepeater, sectionKey.index);
+                }
+            }
+        }
+    }
+
+    // Arrow keys go round the navigation.
+    function focusNavItem(repeater, index) {
+        const count = root.sections.length;
+        const item = repeater.itemAt((index + count) % count);
+        if (item)
+            item.forceActiveFocus(Qt.TabFocusReason);
+    }
+    // The selected section's navigation item takes the focus when the frame comes up.
+    function focusSelectedNavItem() {
+        root.focusNavItem(root.desktop ? sideRepeater : barRepeater, root.controller.selectedIndex);
+    }
+    StackView.onActivated: root.focusSelectedNavItem()
+    // The other layout's navigation takes over the focus when the window crosses the width.
+    onDesktopChanged: {
+        const focused = KeyboardFocus.focusedItem(root);
+        if (root.StackView.status !== StackView.Inactive && (!focused || !focused.visible))
+            root.focusSelectedNavItem();
+    }
 
     Component.onCompleted: {
         pager.contentX = controller.selectedIndex * pager.width;
+        root.focusSelectedNavItem();
         const win = Window.window;
         if (win) {
             const once = () => {

@@ -37,7 +37,7 @@ Item {
             gradient: Gradient {
                 GradientStop {
                     position: 0
-                    color: "#0D1421"
+                    color: AppPalette.background
                 }
                 // #1E2746 at half opacity over the background, mixed in advance: the gradient
                 // covers the window opaquely, so no background rectangle or blending is needed.
@@ -103,7 +103,7 @@ Item {
                     Label {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "发现精彩游戏世界"
-                        color: "#B2B9CC"
+                        color: AppPalette.muted
                         font.pixelSize: 16
                     }
                 }
@@ -124,7 +124,7 @@ Item {
 
             sourceComponent: BusyIndicator {
                 running: true
-                Material.accent: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.8)
+                Material.accent: AppPalette.withAlpha(AppPalette.primary, 0.8)
             }
         }
     }

@@ -27,6 +27,17 @@ Button {
     font.pixelSize: 16
     font.weight: Font.DemiBold
     hoverEnabled: true
+    // Space presses a button already; Enter does too, as in a form.
+    Keys.onReturnPressed: {
+        if (control.enabled)
+            control.clicked();
+    }
+    Keys.onEnterPressed: {
+        if (control.enabled)
+            control.clicked();
+    }
+
+    FocusRing {}
 
     contentItem: Item {
         implicitWidth: labelRow.implicitWidth

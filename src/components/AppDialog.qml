@@ -36,6 +36,40 @@ Dialog {
     topPadding: 12
     bottomPadding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The dialog takes the keyboard while it is open (Esc closes it, not the screen below) and
+    // gives it back to the control that opened it when it closes.
+    focus: true
+    property Item opener: null
+
+    function within(item, ancestor) {
+        for (let it = item; it; it = it.parent) {
+            if (it === ancestor)
+                return true;
+        }
+        return false;
+    }
+    onAboutToShow: opener = KeyboardFocus.focusedItem(dialog.parent)
+    // The first control: a field of the body that asks for the focus keeps it; otherwise the
+    // confirming button, or the way out when confirming removes data.
+    onOpened: {
+        if (dialog.within(KeyboardFocus.focusedItem(dialog.parent), bodyColumn))
+            return;
+        if (acceptButton.visible && acceptButton.enabled && !(dialog.danger && rejectButton.visible))
+            acceptButton.forceActiveFocus(Qt.PopupFocusReason);
+        else if (rejectButton.visible)
+            rejectButton.forceActiveFocus(Qt.PopupFocusReason);
+        else {
+            // Buttons of its own in the body.
+            const first = bodyColumn.nextItemInFocusChain(true);
+            if (first && dialog.within(first, bodyColumn))
+                first.forceActiveFocus(Qt.PopupFocusReason);
+        }
+    }
+    onClosed: {
+        const back = opener;
+        opener = null;
+        KeyboardFocus.restoreFocus(back);
+    }
     Material.theme: dark ? Material.Dark : Material.Light
     Material.accent: AppPalette.primary
     Material.foreground: textColor
@@ -93,6 +127,7 @@ Dialog {
             anchors.bottomMargin: 20
             spacing: 12
             AppButton {
+                id: rejectButton
                 objectName: "dialogReject"
                 visible: dialog.rejectText.length > 0
                 flat: true
@@ -101,6 +136,7 @@ Dialog {
                 onClicked: dialog.reject()
             }
             AppButton {
+                id: acceptButton
                 objectName: "dialogAccept"
                 visible: dialog.acceptText.length > 0
                 enabled: dialog.acceptEnabled

@@ -21,6 +21,26 @@ Popup {
     height: Math.min(column.implicitHeight + topPadding + bottomPadding, parent ? parent.height * 0.8 : 600)
     padding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Takes the keyboard while open (Esc closes it, Tab walks its rows), starting on its first
+    // row, and gives it back to the control that opened it.
+    focus: true
+    property Item opener: null
+    onAboutToShow: opener = KeyboardFocus.focusedItem(sheet.parent)
+    onOpened: {
+        const first = column.nextItemInFocusChain(true);
+        let inside = false;
+        for (let it = first; it; it = it.parent) {
+            if (it === column)
+                inside = true;
+        }
+        if (inside)
+            first.forceActiveFocus(Qt.PopupFocusReason);
+    }
+    onClosed: {
+        const back = opener;
+        opener = null;
+        KeyboardFocus.restoreFocus(back);
+    }
 
     Overlay.modal: Rectangle {
         color: AppPalette.shade

@@ -16,6 +16,21 @@ Item {
     implicitWidth: row.implicitWidth + 32
     implicitHeight: 40
     scale: area.pressed ? 0.94 : 1.0
+    // From the keyboard: a Tab stop; Enter or Space chooses it, the arrows go along the row.
+    activeFocusOnTab: true
+    Keys.onReturnPressed: chip.tapped()
+    Keys.onEnterPressed: chip.tapped()
+    Keys.onSpacePressed: chip.tapped()
+    Keys.onLeftPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(chip, false)
+    Keys.onRightPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(chip, true)
+    // One of a row of choices: a radio button as a screen reader knows it.
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: chip.category.name
+    Accessible.checkable: true
+    Accessible.checked: chip.isSelected
+    Accessible.focusable: true
+    Accessible.onPressAction: chip.tapped()
+    Accessible.onToggleAction: chip.tapped()
 
     Behavior on scale {
         NumberAnimation {
@@ -93,5 +108,9 @@ Item {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: chip.tapped()
+    }
+
+    FocusRing {
+        targetRadius: face.radius
     }
 }

@@ -22,6 +22,21 @@ Item {
 
     implicitHeight: 72
     scale: hover.hovered ? 1.02 : 1.0
+    // From the keyboard: a Tab stop; Enter or Space chooses it, Up and Down go along the list.
+    activeFocusOnTab: true
+    Keys.onReturnPressed: item.tapped()
+    Keys.onEnterPressed: item.tapped()
+    Keys.onSpacePressed: item.tapped()
+    Keys.onUpPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(item, false)
+    Keys.onDownPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(item, true)
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: item.category.name
+    Accessible.description: item.gameCount + " 款"
+    Accessible.checkable: true
+    Accessible.checked: item.isSelected
+    Accessible.focusable: true
+    Accessible.onPressAction: item.tapped()
+    Accessible.onToggleAction: item.tapped()
 
     Behavior on scale {
         NumberAnimation {
@@ -76,16 +91,16 @@ Item {
         opacity: item.hovered && !item.isSelected ? 1 : 0
         visible: opacity > 0
         border.width: 1
-        border.color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.1)
+        border.color: AppPalette.withAlpha(AppPalette.primary, 0.1)
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop {
                 position: 0
-                color: Qt.rgba(0x2D / 255, 0x36 / 255, 0x51 / 255, 0.8)
+                color: AppPalette.withAlpha(AppPalette.raised, 0.8)
             }
             GradientStop {
                 position: 1
-                color: Qt.rgba(0x2D / 255, 0x36 / 255, 0x51 / 255, 0.4)
+                color: AppPalette.withAlpha(AppPalette.raised, 0.4)
             }
         }
         Behavior on opacity {
@@ -154,13 +169,13 @@ Item {
                 width: countLabel.implicitWidth + 12
                 height: countLabel.implicitHeight + 4
                 radius: 8
-                color: item.isSelected ? item.withAlpha(item.tint, 0.15) : Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.08)
+                color: item.isSelected ? item.withAlpha(item.tint, 0.15) : AppPalette.withAlpha(AppPalette.muted, 0.08)
                 Label {
                     id: countLabel
                     anchors.centerIn: parent
                     text: item.gameCount + " 款"
                     font.pixelSize: 11
-                    color: item.isSelected ? item.tint : "#B2B9CC"
+                    color: item.isSelected ? item.tint : AppPalette.muted
                 }
             }
         }
@@ -173,7 +188,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         name: item.isSelected ? "keyboard_arrow_down" : "arrow_forward_ios"
         size: item.isSelected ? 22 : 16
-        color: item.isSelected ? item.tint : Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.6)
+        color: item.isSelected ? item.tint : AppPalette.withAlpha(AppPalette.muted, 0.6)
         rotation: item.isSelected ? 90 : 0
         Behavior on rotation {
             NumberAnimation {
@@ -188,5 +203,9 @@ Item {
     }
     TapHandler {
         onTapped: item.tapped()
+    }
+
+    FocusRing {
+        targetRadius: 16
     }
 }

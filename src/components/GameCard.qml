@@ -59,6 +59,17 @@ Item {
     implicitWidth: 200
     implicitHeight: 300
     scale: pressed ? 0.95 : 1.0
+    // One stop for the card (Enter or Space opens the game), one for its action button.
+    activeFocusOnTab: true
+    Keys.onReturnPressed: card.controller.openDetail()
+    Keys.onEnterPressed: card.controller.openDetail()
+    Keys.onSpacePressed: card.controller.openDetail()
+    // Read as one button: the game's name, and what the card shows besides as its description.
+    Accessible.role: Accessible.Button
+    Accessible.name: card.controller.accessibleName
+    Accessible.description: card.controller.accessibleDescription
+    Accessible.focusable: true
+    Accessible.onPressAction: card.controller.openDetail()
 
     Behavior on scale {
         NumberAnimation {
@@ -74,14 +85,14 @@ Item {
         width: card.width + (card.pressed ? 2 : 0)
         height: card.height + (card.pressed ? 2 : 0)
         radius: card.radius
-        color: card.pressed ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.3) : Qt.rgba(0, 0, 0, 0.1)
+        color: card.pressed ? AppPalette.withAlpha(AppPalette.primary, 0.3) : Qt.rgba(0, 0, 0, 0.1)
     }
 
     Rectangle {
         id: surface
         anchors.fill: parent
         radius: card.radius
-        color: "#1E2746"
+        color: AppPalette.surface
     }
 
     // Placeholder picture: no image is loaded.
@@ -99,11 +110,11 @@ Item {
                 y2: picture.height
                 GradientStop {
                     position: 0
-                    color: "#6C5CE7"
+                    color: AppPalette.primary
                 }
                 GradientStop {
                     position: 1
-                    color: "#A29BFE"
+                    color: AppPalette.secondary
                 }
             }
             startX: 0
@@ -138,7 +149,7 @@ Item {
         anchors.centerIn: picture
         name: "sports_esports"
         size: 48
-        color: "#6C5CE7"
+        color: AppPalette.primaryText
     }
 
     // "精选"
@@ -150,7 +161,7 @@ Item {
         width: featuredRow.implicitWidth + 12
         height: 20
         radius: 10
-        color: "#00CEC9"
+        color: AppPalette.accent
         Row {
             id: featuredRow
             anchors.centerIn: parent
@@ -215,7 +226,7 @@ Item {
             width: parent.width
             text: card.game.developer
             font.pixelSize: 12
-            color: "#B2B9CC"
+            color: AppPalette.muted
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -223,7 +234,7 @@ Item {
             width: parent.width
             text: card.game.description
             font.pixelSize: 12
-            color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.8)
+            color: AppPalette.withAlpha(AppPalette.muted, 0.8)
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -238,7 +249,7 @@ Item {
                     text: "\ue83a\ue83a\ue83a\ue83a\ue83a"
                     font.family: AppTheme.iconFontFamily
                     font.pixelSize: 14
-                    color: "#FFC107"
+                    color: AppPalette.star
                 }
                 Item {
                     width: stars.implicitWidth * card.controller.starFill
@@ -248,7 +259,7 @@ Item {
                         text: "\ue838\ue838\ue838\ue838\ue838"
                         font.family: AppTheme.iconFontFamily
                         font.pixelSize: 14
-                        color: "#FFC107"
+                        color: AppPalette.star
                     }
                 }
             }
@@ -256,14 +267,14 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.controller.ratingText
                 font.pixelSize: 12
-                color: "#B2B9CC"
+                color: AppPalette.muted
             }
         }
         Rectangle {
             width: Math.min(categoryLabel.implicitWidth + 12, parent.width)
             height: 20
             radius: 6
-            color: "#2D3651"
+            color: AppPalette.raised
             visible: categoryLabel.text.length > 0
             Label {
                 id: categoryLabel
@@ -285,9 +296,23 @@ Item {
         onClicked: card.controller.openDetail()
     }
 
+    FocusRing {
+        targetRadius: card.radius
+    }
+
     // The action button sits above the card's own tap area.
     Rectangle {
         id: actionButton
+        objectName: "cardActionButton"
+        activeFocusOnTab: true
+        Keys.onReturnPressed: card.controller.triggerAction()
+        Keys.onEnterPressed: card.controller.triggerAction()
+        Keys.onSpacePressed: card.controller.triggerAction()
+        Accessible.role: Accessible.Button
+        Accessible.name: card.controller.actionLabel
+        Accessible.description: card.controller.actionDescription
+        Accessible.focusable: true
+        Accessible.onPressAction: card.controller.triggerAction()
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -321,6 +346,9 @@ Item {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: card.controller.triggerAction()
+        }
+        FocusRing {
+            targetRadius: actionButton.radius
         }
     }
 }

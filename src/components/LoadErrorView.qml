@@ -29,12 +29,12 @@ Item {
             width: 88
             height: 88
             radius: 24
-            color: Qt.rgba(0xFF / 255, 0x6B / 255, 0x6B / 255, 0.12)
+            color: AppPalette.withAlpha(AppPalette.danger, 0.12)
             MaterialIcon {
                 anchors.centerIn: parent
                 name: "cloud_off"
                 size: 44
-                color: "#FF6B6B"
+                color: AppPalette.danger
             }
         }
         Label {
@@ -50,7 +50,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: view.reason
-            color: "#B2B9CC"
+            color: AppPalette.muted
             font.pixelSize: 14
             wrapMode: Text.Wrap
         }

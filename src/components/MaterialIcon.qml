@@ -15,4 +15,7 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     renderType: Text.QtRendering
+    // The text is a ligature name ("arrow_back"), not words: the control the icon sits in says
+    // what it does.
+    Accessible.ignored: true
 }

@@ -24,10 +24,19 @@ Item {
         radius: 8
         color: MessageQueue.color
         opacity: MessageQueue.visible ? 1 : 0
+        // Read out as it appears, whatever has the focus: the bar is where the program says
+        // what just happened (a download done, a failure).
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: MessageQueue.visible ? MessageQueue.text : ""
         Behavior on opacity {
             NumberAnimation {
                 duration: 150
             }
+        }
+
+        LiveRegion {
+            target: card
+            text: MessageQueue.visible ? MessageQueue.text : ""
         }
 
         Row {
@@ -45,6 +54,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: MessageQueue.text
                 textFormat: Text.PlainText
+                Accessible.ignored: true
                 color: "white"
                 font.pixelSize: 14
                 font.family: AppTheme.fontFamily

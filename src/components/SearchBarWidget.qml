@@ -35,7 +35,7 @@ Item {
         anchors.topMargin: 4
         anchors.bottomMargin: -4
         radius: frame.radius
-        color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.2)
+        color: AppPalette.withAlpha(AppPalette.primary, 0.2)
         opacity: field.activeFocus ? 1 : 0
         Behavior on opacity {
             NumberAnimation {
@@ -47,9 +47,9 @@ Item {
         id: frame
         anchors.fill: parent
         radius: 16
-        color: "#1E2746"
+        color: AppPalette.surface
         border.width: 1
-        border.color: field.activeFocus ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.5) : Qt.rgba(1, 1, 1, 0.06)
+        border.color: field.activeFocus ? AppPalette.withAlpha(AppPalette.primary, 0.5) : Qt.rgba(1, 1, 1, 0.06)
         Behavior on border.color {
             ColorAnimation {
                 duration: 300
@@ -67,7 +67,7 @@ Item {
         MaterialIcon {
             anchors.centerIn: parent
             name: "search"
-            color: "#B2B9CC"
+            color: AppPalette.muted
             opacity: field.activeFocus ? 0 : 1
             Behavior on opacity {
                 NumberAnimation {
@@ -78,7 +78,7 @@ Item {
         MaterialIcon {
             anchors.centerIn: parent
             name: "saved_search"
-            color: "#6C5CE7"
+            color: AppPalette.primaryText
             opacity: field.activeFocus ? 1 : 0
             Behavior on opacity {
                 NumberAnimation {
@@ -97,13 +97,15 @@ Item {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         placeholderText: "搜索游戏、开发商..."
-        placeholderTextColor: "#B2B9CC"
+        placeholderTextColor: AppPalette.muted
         color: "white"
         font.pixelSize: 15
         text: bar.controller.text
         onTextEdited: bar.controller.text = text
         background: null
-        Material.accent: "#6C5CE7"
+        Material.accent: AppPalette.primary
+        Accessible.name: "搜索游戏"
+        Accessible.searchEdit: true
 
         TapHandler {
             onTapped: bar.controller.openSearchPage()
@@ -118,9 +120,10 @@ Item {
         width: 40
         height: 40
         visible: bar.controller.trailingIcon.length > 0
+        Accessible.name: bar.controller.trailingIcon === "clear" ? "清除" : "语音搜索"
         contentItem: MaterialIcon {
             name: bar.controller.trailingIcon
-            color: "#B2B9CC"
+            color: AppPalette.muted
             size: 22
         }
         onClicked: {

@@ -52,6 +52,27 @@ QString GameCardController::actionLabel() const
     return u"下载"_s;
 }
 
+QString GameCardController::accessibleDescription() const
+{
+    QStringList parts;
+    const QString category = Game::spokenText(categoryLabel());
+    if (!category.isEmpty()) {
+        parts.append(u"分类 "_s + category);
+    }
+    parts.append(u"评分 "_s + ratingText());
+    const QString size = Game::spokenText(m_game.size, 20);
+    if (!size.isEmpty()) {
+        parts.append(u"大小 "_s + size);
+    }
+    parts.append(u"操作 "_s + actionLabel());
+    return parts.join(u"，"_s);
+}
+
+QString GameCardController::actionDescription() const
+{
+    return actionLabel() + u"："_s + accessibleName();
+}
+
 QString GameCardController::actionIcon() const
 {
     switch (actionState()) {

@@ -24,6 +24,12 @@ class GameCardController : public QObject
     Q_PROPERTY(QString ratingText READ ratingText NOTIFY gameChanged)
     Q_PROPERTY(double starFill READ starFill NOTIFY gameChanged)
     Q_PROPERTY(QString categoryLabel READ categoryLabel NOTIFY gameChanged)
+    // What a screen reader says of the card: its name, and the rest of what the card shows
+    // (category, rating, size, what its button offers) as the description.
+    Q_PROPERTY(QString accessibleName READ accessibleName NOTIFY gameChanged)
+    Q_PROPERTY(QString accessibleDescription READ accessibleDescription NOTIFY gameChanged)
+    // The action button's description: its label alone repeats on every card of a grid.
+    Q_PROPERTY(QString actionDescription READ actionDescription NOTIFY gameChanged)
     // A press of the action button is being checked; further presses wait for it.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
@@ -48,6 +54,9 @@ public:
     [[nodiscard]] double starFill() const { return Game::starFraction(m_game.rating); }
     [[nodiscard]] QString categoryLabel() const { return m_game.cardLabel(); }
     [[nodiscard]] bool busy() const { return m_actions->busy(); }
+    [[nodiscard]] QString accessibleName() const { return m_game.spokenName(); }
+    [[nodiscard]] QString accessibleDescription() const;
+    [[nodiscard]] QString actionDescription() const;
 
     [[nodiscard]] static ActionState actionStateFor(const Game &game);
 

@@ -429,6 +429,46 @@ QString Game::cardLabel() const
     return GameCategory::cardLabel(category);
 }
 
+QString Game::spokenText(const QString &text, qsizetype maxLength)
+{
+    QString clean;
+    clean.reserve(qMin(text.size(), maxLength + 1));
+    bool pendingSpace = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            pendingSpace = !clean.isEmpty();
+            continue;
+        }
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Other_NotAssigned) {
+            continue;
+        }
+        if (pendingSpace) {
+            clean.append(u' ');
+            pendingSpace = false;
+        }
+        clean.append(c);
+        if (clean.size() > maxLength) {
+            break;
+        }
+    }
+    if (clean.size() > maxLength) {
+        // Never end on half of a surrogate pair.
+        qsizetype cut = maxLength - 1;
+        if (cut > 0 && clean.at(cut - 1).isHighSurrogate()) {
+            --cut;
+        }
+        clean = clean.left(cut).trimmed() + u'…';
+    }
+    return clean;
+}
+
+QString Game::spokenName() const
+{
+    const QString spoken = spokenText(name);
+    return spoken.isEmpty() ? u"未命名游戏"_s : spoken;
+}
+
 QString Game::detailLabel() const
 {
     return GameCategory::detailLabel(category);

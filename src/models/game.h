@@ -53,6 +53,8 @@ struct Game
     Q_PROPERTY(QString cardLabel READ cardLabel)
     Q_PROPERTY(QString detailLabel READ detailLabel)
     Q_PROPERTY(QString ratingText READ ratingText)
+    // The name as a screen reader says it (see spokenText).
+    Q_PROPERTY(QString spokenName READ spokenName)
 
 public:
     qint64 id = 0;
@@ -120,6 +122,13 @@ public:
     [[nodiscard]] QStringList supportedPlatforms() const;
 
     [[nodiscard]] QString cardLabel() const;
+    // Text from the service made fit for the accessibility tree: control characters dropped,
+    // runs of white space made one space, trimmed, and cut to maxLength characters with "…".
+    // A screen reader reads every character of a name aloud, and a name of hundreds of
+    // characters or with a stray line break would make the control it names unusable.
+    [[nodiscard]] static QString spokenText(const QString &text, qsizetype maxLength = 40);
+    // spokenText of the name; "未命名游戏" when nothing readable is left.
+    [[nodiscard]] QString spokenName() const;
     [[nodiscard]] QString detailLabel() const;
 
     [[nodiscard]] QVariant downloadUrlsForQml() const;

@@ -15,7 +15,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -23,27 +22,6 @@ using namespace WindowCheck;
 
 namespace
 {
-void forEachItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visit)
-{
-    visit(root);
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        forEachItem(child, visit);
-    }
-}
-
-// Loaders and views do not parent what they create as QObjects: look through the item tree.
-QQuickItem *itemNamed(QQuickItem *root, const QString &objectName)
-{
-    QQuickItem *found = nullptr;
-    forEachItem(root, [&](QQuickItem *item) {
-        if (!found && item->objectName() == objectName) {
-            found = item;
-        }
-    });
-    return found;
-}
-
 QQuickItem *pagerOf(QQuickItem *frame)
 {
     const QList<QQuickItem *> children = frame->childItems();
@@ -144,7 +122,7 @@ private Q_SLOTS:
             QMetaObject::invokeMethod(controller, "selectHistoryItem", Q_ARG(QString, u"游戏"_s));
         }
         QQuickItem *grid = nullptr;
-        QTRY_VERIFY((grid = itemNamed(shown, gridName)));
+        QTRY_VERIFY((grid = itemUnder(shown, gridName)));
         QTRY_VERIFY_WITH_TIMEOUT(grid->property("count").toInt() > 0, 10000);
 
         // Once the entrance is over every card of the first row has its full size, and the
@@ -398,7 +376,7 @@ private:
             const QString objectName = screen.left(1).toLower() + screen.mid(1);
             QQuickItem *shown = nullptr;
             (void)QTest::qWaitFor([&] {
-                return (shown = itemNamed(frame, objectName)) != nullptr;
+                return (shown = itemUnder(frame, objectName)) != nullptr;
             });
             return shown;
         }

@@ -67,6 +67,26 @@ QQuickItem *item(QQuickWindow *window, const QString &objectName)
     return first;
 }
 
+void forEachItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visit)
+{
+    visit(root);
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        forEachItem(child, visit);
+    }
+}
+
+QQuickItem *itemUnder(QQuickItem *root, const QString &objectName)
+{
+    QQuickItem *found = nullptr;
+    forEachItem(root, [&](QQuickItem *item) {
+        if (!found && item->objectName() == objectName) {
+            found = item;
+        }
+    });
+    return found;
+}
+
 namespace
 {
 QQuickItem *findText(QQuickItem *item, const QString &text)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QQuickItem;
 class QQuickWindow;
@@ -20,6 +21,10 @@ namespace WindowCheck
 [[nodiscard]] QList<QObject *> objects(QQuickWindow *window, const QString &objectName);
 // An item anywhere in the window (screens, dialogs and the message bar in the overlay).
 [[nodiscard]] QQuickItem *item(QQuickWindow *window, const QString &objectName);
+// The first item of that name under root, in tree order (one screen of several kept alive).
+[[nodiscard]] QQuickItem *itemUnder(QQuickItem *root, const QString &objectName);
+// Calls visit for root and every item below it, parents before children.
+void forEachItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visit);
 // A visible text item under root (Text, Label, a button's label) that shows exactly text.
 [[nodiscard]] QQuickItem *visibleText(QQuickItem *root, const QString &text);
 // Visible all the way up, fully opaque, of some size.

@@ -6,6 +6,7 @@
 #include "messagequeue.h"
 #include "navigation.h"
 #include "preferencestore.h"
+#include "sessionstore.h"
 #include "testenv.h"
 #include "velarinapp.h"
 
@@ -34,7 +35,7 @@ Game downloadable(const QString &url = u"https://127.0.0.1:9/setup.exe"_s)
 void storeAccount(const QString &realName, const QDate &birthday)
 {
     PreferenceStore *store = PreferenceStore::instance();
-    store->setString(PreferenceStore::TokenKey, u"a-token-the-service-never-issued"_s);
+    SessionStore::instance()->setToken(u"a-token-the-service-never-issued"_s);
     const QJsonObject user { { u"id"_s, 3 }, { u"realName"_s, realName }, { u"birthday"_s, birthday.toString(Qt::ISODate) } };
     store->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(user).toJson()));
 }
@@ -67,7 +68,7 @@ bool signInAs(const TestEnv &env, const QString &phone)
     if (!login || login->text("token"_L1).isEmpty()) {
         return false;
     }
-    PreferenceStore::instance()->setString(PreferenceStore::TokenKey, login->text("token"_L1));
+    SessionStore::instance()->setToken(login->text("token"_L1));
     PreferenceStore::instance()->setString(u"user_data"_s, QString::fromUtf8(QJsonDocument(login->value("user"_L1).toObject()).toJson()));
     return true;
 }
@@ -158,6 +159,45 @@ private Q_SLOTS:
         QFETCH(double, fill);
         QCOMPARE(Game::formatRating(rating), text);
         QCOMPARE(Game::starFraction(rating), fill);
+    }
+
+    // What a screen reader says of a card stays usable whatever name the service sends: the
+    // name cleaned and cut, and the category, rating, size and action always said.
+    void accessibleTexts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spoken");
+        const QString longName = QString(500, u'龙');
+        QTest::addRow("plain") << u"Star Rail"_s << u"Star Rail"_s;
+        QTest::addRow("empty") << QString() << u"未命名游戏"_s;
+        QTest::addRow("only white space and controls") << u" \t\n\u0007\u200b "_s << u"未命名游戏"_s;
+        QTest::addRow("trimmed, inner runs made one space") << u"  星穹\n\t 铁道  "_s << u"星穹 铁道"_s;
+        QTest::addRow("control characters dropped") << u"Star\u0000\u0008\u001b[31mRail\u007f\u202e"_s << u"Star[31mRail"_s;
+        QTest::addRow("500 characters cut with an ellipsis") << longName << QString(39, u'龙') + u'…';
+        QTest::addRow("exactly the limit is kept") << QString(40, u'a') << QString(40, u'a');
+        QTest::addRow("cut never splits a surrogate pair") << QString(38, u'a') + u"😀😀😀"_s << QString(38, u'a') + u'…';
+    }
+
+    void accessibleTexts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, spoken);
+        Game g = downloadable();
+        g.name = name;
+        g.category = u"RPG"_s;
+        g.rating = 4.5;
+        GameCardController card;
+        card.setGame(g);
+        QCOMPARE(card.accessibleName(), spoken);
+        QVERIFY(card.accessibleName().size() <= 40);
+        const QString description = card.accessibleDescription();
+        QVERIFY2(description.contains(g.cardLabel()), qPrintable(description));
+        QVERIFY2(description.contains(u"4.5"_s), qPrintable(description));
+        QVERIFY2(description.contains(u"1.5 GB"_s), qPrintable(description));
+        QVERIFY2(description.contains(card.actionLabel()), qPrintable(description));
+        QVERIFY2(!description.contains(u'\n'), qPrintable(description));
+        // The action button says what it does and to which game.
+        QCOMPARE(card.actionDescription(), card.actionLabel() + u"："_s + spoken);
     }
 
     // Signed out: a message, no dialog, and no request.

@@ -130,6 +130,59 @@ private Q_SLOTS:
             qAbs(AppPalette::contrast(foreground, background) - expected) < 0.01, qPrintable(QString::number(AppPalette::contrast(foreground, background))));
     }
 
+    // Every pair of text colour and the surface it is drawn on, in both themes and in the fixed
+    // dark palette: 4.5:1 for body text, 3:1 where only large or bold text (18 px, bold 14 px)
+    // or a symbol uses the colour.
+    void textReadsOnItsBackground_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<double>("minimum");
+        const ThemeData &dark = AppTheme::darkTheme();
+        const ThemeData &light = AppTheme::lightTheme();
+        for (const ThemeData *theme : { &dark, &light }) {
+            const QString name = theme->dark ? u"dark"_s : u"light"_s;
+            QTest::addRow("%s text on background", qPrintable(name)) << theme->text << theme->background << 4.5;
+            QTest::addRow("%s text on card", qPrintable(name)) << theme->text << theme->card << 4.5;
+            QTest::addRow("%s text on app bar", qPrintable(name)) << theme->appBarForeground << theme->appBarBackground << 4.5;
+            QTest::addRow("%s text in a field", qPrintable(name)) << theme->text << theme->inputFill << 4.5;
+            QTest::addRow("%s secondary text on background", qPrintable(name)) << theme->secondaryText << theme->background << 4.5;
+            QTest::addRow("%s secondary text on card", qPrintable(name)) << theme->secondaryText << theme->card << 4.5;
+            QTest::addRow("%s hint in a field", qPrintable(name)) << theme->inputHint << theme->inputFill << 4.5;
+            QTest::addRow("%s button label", qPrintable(name)) << AppPalette::readableOn(theme->buttonBackground) << theme->buttonBackground << 4.5;
+            QTest::addRow("%s unselected navigation", qPrintable(name)) << theme->navUnselected << theme->navBackground << 4.5;
+            QTest::addRow("%s selected navigation symbol", qPrintable(name)) << theme->navSelected << theme->navBackground << 3.0;
+        }
+        const QColor surfaces[] = { AppPalette::background(), AppPalette::surface(), AppPalette::raised() };
+        const char *surfaceNames[] = { "background", "surface", "raised" };
+        for (int i = 0; i < 3; ++i) {
+            QTest::addRow("white on %s", surfaceNames[i]) << QColor(Qt::white) << surfaces[i] << 4.5;
+            QTest::addRow("muted on %s", surfaceNames[i]) << AppPalette::muted() << surfaces[i] << 4.5;
+            QTest::addRow("brand text on %s", surfaceNames[i]) << AppPalette::primaryText() << surfaces[i] << 4.5;
+            QTest::addRow("accent on %s", surfaceNames[i]) << AppPalette::accent() << surfaces[i] << 4.5;
+            QTest::addRow("success on %s", surfaceNames[i]) << AppPalette::success() << surfaces[i] << 4.5;
+            QTest::addRow("warning on %s", surfaceNames[i]) << AppPalette::warning() << surfaces[i] << 4.5;
+            QTest::addRow("danger on %s", surfaceNames[i]) << AppPalette::danger() << surfaces[i] << 3.0;
+        }
+        QTest::addRow("danger body text on background") << AppPalette::danger() << AppPalette::background() << 4.5;
+        QTest::addRow("danger body text on surface") << AppPalette::danger() << AppPalette::surface() << 4.5;
+        QTest::addRow("small print on background") << AppPalette::faint() << AppPalette::background() << 4.5;
+        QTest::addRow("small print on surface") << AppPalette::faint() << AppPalette::surface() << 4.5;
+        QTest::addRow("bold brand title on background") << AppPalette::primary() << AppPalette::background() << 3.0;
+        QTest::addRow("bold brand title on surface") << AppPalette::primary() << AppPalette::surface() << 3.0;
+        QTest::addRow("label on a danger button") << AppPalette::readableOn(AppPalette::danger()) << AppPalette::danger() << 4.5;
+        QTest::addRow("label on a success button") << AppPalette::readableOn(AppPalette::success()) << AppPalette::success() << 4.5;
+    }
+
+    void textReadsOnItsBackground()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        QFETCH(double, minimum);
+        const double measured = AppPalette::contrast(text, background);
+        QVERIFY2(measured >= minimum, qPrintable(u"%1 on %2: %3"_s.arg(text.name(), background.name()).arg(measured, 0, 'f', 2)));
+    }
+
     // Grids take as many cards as fit and widen them to fill the panel exactly.
     void gridFillsItsPanel_data()
     {

@@ -4,8 +4,10 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-// The fixed dark colours that most screens draw in whatever theme is selected, and the rules
-// that every screen shares for laying out cards and measuring text against its background.
+// The program's fixed colours: the dark palette that most screens draw in whatever theme is
+// selected and that both themes (AppTheme) take their brand and dark colours from, the few
+// fixed symbol colours, and the rules that every screen shares for laying out cards and
+// measuring text against its background. QML reads every colour from here or from the theme.
 class AppPalette : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,30 @@ class AppPalette : public QObject
     Q_PROPERTY(QColor danger READ danger CONSTANT)
     Q_PROPERTY(QColor warning READ warning CONSTANT)
     Q_PROPERTY(QColor muted READ muted CONSTANT)
+    // Text and small symbols in the brand colour on the dark surfaces: the brand colour itself
+    // measures 2.5 to 3.8 to 1 there, too faint for body text.
+    Q_PROPERTY(QColor primaryText READ primaryText CONSTANT)
+    // A fill one step darker or lighter, for a pressed or hovered control.
+    Q_PROPERTY(QColor primaryPressed READ primaryPressed CONSTANT)
+    Q_PROPERTY(QColor primaryHovered READ primaryHovered CONSTANT)
+    // A border or a hovered row on the raised colour.
+    Q_PROPERTY(QColor outline READ outline CONSTANT)
+    // The stars of a rating, the heart of a favourite, the warning symbol of a dialog, and the
+    // two messengers' colours on the share sheet.
+    Q_PROPERTY(QColor star READ star CONSTANT)
+    Q_PROPERTY(QColor heart READ heart CONSTANT)
+    Q_PROPERTY(QColor caution READ caution CONSTANT)
+    Q_PROPERTY(QColor wechat READ wechat CONSTANT)
+    Q_PROPERTY(QColor qq READ qq CONSTANT)
+    // Small print below the muted text (5.9 to 1 on the background, 4.6 on the surface).
+    Q_PROPERTY(QColor faint READ faint CONSTANT)
+    // The rail of a progress bar.
+    Q_PROPERTY(QColor track READ track CONSTANT)
+    // The gold card of the invitation statistics, and the sign-in page's backdrop.
+    Q_PROPERTY(QColor gold READ gold CONSTANT)
+    Q_PROPERTY(QColor amber READ amber CONSTANT)
+    Q_PROPERTY(QColor backdropTop READ backdropTop CONSTANT)
+    Q_PROPERTY(QColor backdropBottom READ backdropBottom CONSTANT)
     // The shade under every modal dialog and sheet.
     Q_PROPERTY(QColor shade READ shade CONSTANT)
     // The widest a bottom sheet or a list of full-width cards grows on a wide window.
@@ -42,6 +68,21 @@ public:
     [[nodiscard]] static QColor danger() { return QColor(0xFF6B6B); }
     [[nodiscard]] static QColor warning() { return QColor(0xFCAC12); }
     [[nodiscard]] static QColor muted() { return QColor(0xB2B9CC); }
+    [[nodiscard]] static QColor primaryText() { return secondary(); }
+    [[nodiscard]] static QColor primaryPressed() { return QColor(0x5A4BD6); }
+    [[nodiscard]] static QColor primaryHovered() { return QColor(0x7B6CF0); }
+    [[nodiscard]] static QColor outline() { return QColor(0x3D4766); }
+    [[nodiscard]] static QColor star() { return QColor(0xFFC107); }
+    [[nodiscard]] static QColor heart() { return QColor(0xFD79A8); }
+    [[nodiscard]] static QColor caution() { return QColor(0xFF9800); }
+    [[nodiscard]] static QColor wechat() { return QColor(0x4CAF50); }
+    [[nodiscard]] static QColor qq() { return QColor(0x2196F3); }
+    [[nodiscard]] static QColor faint() { return QColor(0x8A91A5); }
+    [[nodiscard]] static QColor track() { return QColor(0xE0E0E0); }
+    [[nodiscard]] static QColor gold() { return QColor(0xFFD700); }
+    [[nodiscard]] static QColor amber() { return QColor(0xFFA500); }
+    [[nodiscard]] static QColor backdropTop() { return QColor(0x1A1A3A); }
+    [[nodiscard]] static QColor backdropBottom() { return QColor(0x0F1B2E); }
     [[nodiscard]] static QColor shade() { return QColor(0, 0, 0, 140); }
     [[nodiscard]] static int sheetMaxWidth() { return 560; }
     [[nodiscard]] static int listMaxWidth() { return 960; }

@@ -1,5 +1,7 @@
 #include "apptheme.h"
 
+#include "apppalette.h"
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -14,23 +16,23 @@ const ThemeData &AppTheme::lightTheme()
     static const ThemeData theme = [] {
         ThemeData t;
         t.dark = false;
-        t.primary = QColor(0x6C5CE7);
+        t.primary = AppPalette::primary();
         t.background = QColor(0xF8F9FC);
         t.card = QColor(Qt::white);
         t.appBarBackground = QColor(0xF8F9FC);
-        t.appBarForeground = QColor(0x0D1421);
-        t.text = QColor(0x0D1421);
+        t.appBarForeground = AppPalette::background();
+        t.text = AppPalette::background();
         t.secondaryText = QColor(0x6B7280);
-        t.buttonBackground = QColor(0x6C5CE7);
-        t.buttonText = QColor(0x0D1421);
+        t.buttonBackground = AppPalette::primary();
+        t.buttonText = AppPalette::background();
         t.buttonElevation = 2;
         t.inputFill = QColor(Qt::white);
         t.inputBorder = QColor(0x6B, 0x72, 0x80, 51);
-        t.inputFocusedBorder = QColor(0x6C5CE7);
+        t.inputFocusedBorder = AppPalette::primary();
         t.inputHint = QColor(0x6B7280);
         t.navBackground = QColor(Qt::white);
         t.navElevation = 8;
-        t.navSelected = QColor(0x6C5CE7);
+        t.navSelected = AppPalette::primary();
         t.navUnselected = QColor(0x6B7280);
         t.systemNavigationBar = QColor(0xF8F9FC);
         return t;
@@ -43,25 +45,25 @@ const ThemeData &AppTheme::darkTheme()
     static const ThemeData theme = [] {
         ThemeData t;
         t.dark = true;
-        t.primary = QColor(0x6C5CE7);
-        t.background = QColor(0x0D1421);
-        t.card = QColor(0x2D3651);
-        t.appBarBackground = QColor(0x0D1421);
+        t.primary = AppPalette::primary();
+        t.background = AppPalette::background();
+        t.card = AppPalette::raised();
+        t.appBarBackground = AppPalette::background();
         t.appBarForeground = QColor(Qt::white);
         t.text = QColor(Qt::white);
-        t.secondaryText = QColor(0xB2B9CC);
-        t.buttonBackground = QColor(0x6C5CE7);
+        t.secondaryText = AppPalette::muted();
+        t.buttonBackground = AppPalette::primary();
         t.buttonText = QColor(Qt::white);
         t.buttonElevation = 0;
-        t.inputFill = QColor(0x1E2746);
+        t.inputFill = AppPalette::surface();
         t.inputBorder = QColor(Qt::transparent);
         t.inputFocusedBorder = QColor(Qt::transparent);
-        t.inputHint = QColor(0xB2B9CC);
-        t.navBackground = QColor(0x1E2746);
+        t.inputHint = AppPalette::muted();
+        t.navBackground = AppPalette::surface();
         t.navElevation = 0;
-        t.navSelected = QColor(0x6C5CE7);
-        t.navUnselected = QColor(0xB2B9CC);
-        t.systemNavigationBar = QColor(0x0D1421);
+        t.navSelected = AppPalette::primary();
+        t.navUnselected = AppPalette::muted();
+        t.systemNavigationBar = AppPalette::background();
         return t;
     }();
     return theme;

@@ -7,7 +7,8 @@
 #include <map>
 
 // One of the two visual themes: the colours that the toolkit's surfaces (app bars, cards,
-// buttons, fields, dialogs, text) take. Many screens draw in fixed colours of their own.
+// buttons, fields, dialogs, text) take. The brand colour and the dark theme's colours are
+// AppPalette's; only the light theme's own greys are written here.
 struct ThemeData
 {
     Q_GADGET

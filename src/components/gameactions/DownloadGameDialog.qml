@@ -27,13 +27,13 @@ GameActionDialog {
         spacing: 8
         MaterialIcon {
             name: "info_outline"
-            color: "#B2B9CC"
+            color: AppPalette.muted
             size: 18
         }
         Label {
             Layout.fillWidth: true
             text: "大小: " + dialog.gameSize
-            color: "#B2B9CC"
+            color: AppPalette.muted
             font.pixelSize: 14
             elide: Text.ElideRight
         }

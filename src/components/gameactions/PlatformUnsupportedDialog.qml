@@ -11,7 +11,7 @@ GameActionDialog {
     property var platforms: []
 
     iconName: "warning"
-    iconColor: "#FF9800"
+    iconColor: AppPalette.caution
     heading: "平台不支持"
 
     Label {
@@ -27,7 +27,7 @@ GameActionDialog {
         Layout.fillWidth: true
         implicitHeight: list.implicitHeight + 24
         radius: 12
-        color: "#2D3651"
+        color: AppPalette.raised
         Column {
             id: list
             anchors.fill: parent
@@ -47,12 +47,12 @@ GameActionDialog {
                     spacing: 8
                     MaterialIcon {
                         name: "check_circle"
-                        color: "#00D68F"
+                        color: AppPalette.success
                         size: 16
                     }
                     Label {
                         text: platformRow.modelData
-                        color: "#B2B9CC"
+                        color: AppPalette.muted
                         font.pixelSize: 14
                     }
                 }
@@ -62,7 +62,7 @@ GameActionDialog {
     Label {
         Layout.fillWidth: true
         text: "开发者正在努力适配更多平台，请耐心等待。"
-        color: "#B2B9CC"
+        color: AppPalette.muted
         font.pixelSize: 13
         font.italic: true
         wrapMode: Text.Wrap

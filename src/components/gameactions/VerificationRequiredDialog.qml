@@ -12,13 +12,13 @@ GameActionDialog {
     signal goVerify
 
     iconName: "verified_user"
-    iconColor: "#FCAC12"
+    iconColor: AppPalette.warning
     heading: "需要实名认证"
 
     Label {
         Layout.fillWidth: true
         text: dialog.message
-        color: "#B2B9CC"
+        color: AppPalette.muted
         font.pixelSize: 15
         wrapMode: Text.Wrap
     }

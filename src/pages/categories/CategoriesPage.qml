@@ -27,7 +27,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
     Flickable {
@@ -63,11 +63,11 @@ Item {
                             orientation: Gradient.Horizontal
                             GradientStop {
                                 position: 0
-                                color: "#6C5CE7"
+                                color: AppPalette.primary
                             }
                             GradientStop {
                                 position: 1
-                                color: "#00CEC9"
+                                color: AppPalette.accent
                             }
                         }
                         MaterialIcon {
@@ -87,7 +87,7 @@ Item {
                         }
                         Label {
                             text: "选择您喜欢的游戏类型"
-                            color: "#B2B9CC"
+                            color: AppPalette.muted
                             font.pixelSize: 12
                         }
                     }
@@ -153,11 +153,11 @@ Item {
                             orientation: Gradient.Horizontal
                             GradientStop {
                                 position: 0
-                                color: "#6C5CE7"
+                                color: AppPalette.primary
                             }
                             GradientStop {
                                 position: 1
-                                color: "#00CEC9"
+                                color: AppPalette.accent
                             }
                         }
                         MaterialIcon {
@@ -186,7 +186,7 @@ Item {
                         Label {
                             objectName: "panelCount"
                             text: page.controller.countText
-                            color: "#6C5CE7"
+                            color: AppPalette.primaryText
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
                         }
@@ -200,9 +200,9 @@ Item {
                         width: showAllRow.implicitWidth + 24
                         height: 36
                         radius: 18
-                        color: showAllArea.containsMouse ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.2) : Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.1)
+                        color: showAllArea.containsMouse ? AppPalette.withAlpha(AppPalette.primary, 0.2) : AppPalette.withAlpha(AppPalette.primary, 0.1)
                         border.width: 1
-                        border.color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.3)
+                        border.color: AppPalette.withAlpha(AppPalette.primary, 0.3)
                         Row {
                             id: showAllRow
                             anchors.centerIn: parent
@@ -210,13 +210,13 @@ Item {
                             MaterialIcon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "clear"
-                                color: "#6C5CE7"
+                                color: AppPalette.primaryText
                                 size: 16
                             }
                             Label {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "显示全部"
-                                color: "#6C5CE7"
+                                color: AppPalette.primaryText
                                 font.pixelSize: 13
                                 font.weight: Font.DemiBold
                             }
@@ -226,6 +226,9 @@ Item {
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "显示全部"
+                            Accessible.onPressAction: page.controller.showAll()
                             onClicked: page.controller.showAll()
                         }
                     }
@@ -247,12 +250,19 @@ Item {
                     cellWidth: AppPalette.gridCellWidth(parent.width, 20, AppPalette.cardWidth)
                     cellHeight: (cellWidth - 20) / 0.7 + 20
                     cacheBuffer: 0
+                    // The arrows move through the cards; the focus goes with the current one.
+                    keyNavigationEnabled: true
                     reuseItems: true
                     model: page.controller.panelModel
                     delegate: Item {
                         id: cell
                         required property int index
                         required property var game
+                        readonly property bool isCurrent: GridView.isCurrentItem
+                        onIsCurrentChanged: {
+                            if (isCurrent && grid.activeFocus && !gridCard.activeFocus)
+                                gridCard.forceActiveFocus(Qt.TabFocusReason);
+                        }
                         property bool animated: false
                         readonly property real entrance: animated ? page.clock.progress(page.clock.time, 66 * (Math.floor(index / AppPalette.gridColumns(panel.width, 20, AppPalette.cardWidth)) + index % AppPalette.gridColumns(panel.width, 20, AppPalette.cardWidth)), 400) : 1
                         width: grid.cellWidth
@@ -263,6 +273,11 @@ Item {
                         Component.onCompleted: animated = page.clock.open
 
                         GameCard {
+                            id: gridCard
+                            onActiveFocusChanged: {
+                                if (activeFocus)
+                                    grid.currentIndex = cell.index;
+                            }
                             width: parent.width - 20
                             height: parent.height - 20
                             game: cell.game
@@ -294,26 +309,26 @@ Item {
                         width: 112
                         height: 112
                         radius: 28
-                        color: "#1E2746"
-                        MaterialIcon {
+                        color: AppPalette.surface
+                        OutlinedIcon {
                             anchors.centerIn: parent
                             name: "videogame_asset"
                             size: 60
-                            color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.6)
+                            color: AppPalette.withAlpha(AppPalette.muted, 0.6)
                         }
                     }
                     Label {
                         anchors.horizontalCenter: parent.horizontalCenter
                         topPadding: 8
                         text: "该分类暂无游戏"
-                        color: "#B2B9CC"
+                        color: AppPalette.muted
                         font.pixelSize: 17
                         font.weight: Font.DemiBold
                     }
                     Label {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "请选择其他分类查看更多精彩游戏"
-                        color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.7)
+                        color: AppPalette.withAlpha(AppPalette.muted, 0.7)
                         font.pixelSize: 13
                     }
                 }
@@ -326,7 +341,7 @@ Item {
         id: header
         width: parent.width
         height: Math.max(56, Math.min(120, 120 - scroller.contentY))
-        color: "#0D1421"
+        color: AppPalette.background
 
         Row {
             anchors.left: parent.left
@@ -342,7 +357,7 @@ Item {
                 width: 40
                 height: 40
                 radius: 12
-                color: "#00CEC9"
+                color: AppPalette.accent
                 MaterialIcon {
                     anchors.centerIn: parent
                     name: "category"

@@ -10,8 +10,8 @@ Page {
     id: page
     objectName: "downloadManagerPage"
 
-    readonly property color accent: "#6C5CE7"
-    readonly property color muted: "#B2B9CC"
+    readonly property color accent: AppPalette.primary
+    readonly property color muted: AppPalette.muted
 
     property DownloadManagerController controller: DownloadManagerController {
         onConfirmRequested: (action, title, text, id, danger) => {
@@ -32,86 +32,66 @@ Page {
     Material.accent: page.accent
 
     background: Rectangle {
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
-    header: ToolBar {
+    header: PageHeader {
         height: 64
-        background: Rectangle {
-            color: "#0D1421"
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-            spacing: 8
-            ToolButton {
-                visible: Navigation.canGoBack
-                contentItem: MaterialIcon {
-                    name: "arrow_back"
-                    color: "white"
-                }
-                onClicked: Navigation.pop(undefined)
-            }
-            Label {
-                Layout.fillWidth: true
-                text: "下载管理"
+        title: "下载管理"
+        backVisible: Navigation.canGoBack
+        ToolButton {
+            id: menuButton
+            objectName: "menuButton"
+            Accessible.name: "更多"
+            contentItem: MaterialIcon {
+                name: "more_vert"
                 color: "white"
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
             }
-            ToolButton {
-                id: menuButton
-                objectName: "menuButton"
-                contentItem: MaterialIcon {
-                    name: "more_vert"
-                    color: "white"
-                }
-                onClicked: topMenu.open()
+            onClicked: topMenu.open()
 
-                Menu {
-                    id: topMenu
-                    objectName: "topMenu"
-                    y: menuButton.height
-                    x: menuButton.width - width
-                    width: 220
-                    // A raised surface with an edge of its own, apart from the page under it.
-                    background: Rectangle {
-                        implicitWidth: 220
-                        color: "#2D3651"
-                        radius: 12
-                        border.width: 1
-                        border.color: Qt.rgba(1, 1, 1, 0.12)
-                    }
-                    Repeater {
-                        model: [
-                            { icon: "settings", text: "下载设置", value: "settings" },
-                            { icon: "folder_open", text: "打开下载目录", value: "folder" },
-                            { icon: "clear_all", text: "清空完成记录", value: "clear" },
-                            { icon: "pause", text: "暂停所有下载", value: "pause_all" },
-                            { icon: "play_arrow", text: "恢复所有下载", value: "resume_all" }
-                        ]
-                        delegate: MenuItem {
-                            id: entry
-                            required property var modelData
-                            contentItem: Row {
-                                spacing: 16
-                                leftPadding: 8
-                                MaterialIcon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    name: entry.modelData.icon
-                                    size: 20
-                                    color: "white"
-                                }
-                                Label {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: entry.modelData.text
-                                    color: "white"
-                                    font.pixelSize: 14
-                                }
+            Menu {
+                id: topMenu
+                objectName: "topMenu"
+                y: menuButton.height
+                x: menuButton.width - width
+                width: 220
+                // A raised surface with an edge of its own, apart from the page under it.
+                background: Rectangle {
+                    implicitWidth: 220
+                    color: AppPalette.raised
+                    radius: 12
+                    border.width: 1
+                    border.color: Qt.rgba(1, 1, 1, 0.12)
+                }
+                Repeater {
+                    model: [
+                        { icon: "settings", text: "下载设置", value: "settings" },
+                        { icon: "folder_open", text: "打开下载目录", value: "folder" },
+                        { icon: "clear_all", text: "清空完成记录", value: "clear" },
+                        { icon: "pause", text: "暂停所有下载", value: "pause_all" },
+                        { icon: "play_arrow", text: "恢复所有下载", value: "resume_all" }
+                    ]
+                    delegate: MenuItem {
+                        id: entry
+                        required property var modelData
+                        Accessible.name: entry.modelData.text
+                        contentItem: Row {
+                            spacing: 16
+                            leftPadding: 8
+                            MaterialIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: entry.modelData.icon
+                                size: 20
+                                color: "white"
                             }
-                            onTriggered: page.controller.menuAction(modelData.value)
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: entry.modelData.text
+                                color: "white"
+                                font.pixelSize: 14
+                            }
                         }
+                        onTriggered: page.controller.menuAction(modelData.value)
                     }
                 }
             }
@@ -129,7 +109,7 @@ Page {
             currentIndex: page.controller.selectedTab
             onCurrentIndexChanged: page.controller.selectedTab = currentIndex
             background: Rectangle {
-                color: "#0D1421"
+                color: AppPalette.background
             }
 
             PageTab {
@@ -155,7 +135,7 @@ Page {
             Layout.bottomMargin: 0
             implicitHeight: 80
             radius: 12
-            color: "#1E2746"
+            color: AppPalette.surface
 
             Row {
                 anchors.fill: parent
@@ -250,7 +230,7 @@ Page {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: list.emptyIcon
                 size: 80
-                color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.5)
+                color: AppPalette.withAlpha(AppPalette.muted, 0.5)
             }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -280,7 +260,7 @@ Page {
                 width: ListView.view.width - list.leftMargin - list.rightMargin
                 implicitHeight: body.implicitHeight + 32
                 radius: 12
-                color: "#1E2746"
+                color: AppPalette.surface
                 border.width: failed ? 1 : 0
                 border.color: Qt.rgba(1, 0.42, 0.42, 0.6)
 
@@ -298,7 +278,7 @@ Page {
                             Layout.preferredWidth: 56
                             Layout.preferredHeight: 56
                             radius: 10
-                            color: "#2D3651"
+                            color: AppPalette.raised
                             clip: true
                             Image {
                                 id: icon
@@ -348,6 +328,8 @@ Page {
                                 objectName: "pauseResumeButton"
                                 visible: !card.failed
                                 flat: true
+                                Accessible.name: list.kind === 0 ? "暂停" : "继续"
+                                Accessible.description: card.name
                                 ToolTip.visible: hovered
                                 ToolTip.text: list.kind === 0 ? "暂停" : "继续"
                                 contentItem: MaterialIcon {
@@ -360,9 +342,11 @@ Page {
                                 flat: true
                                 ToolTip.visible: hovered
                                 ToolTip.text: "取消"
+                                Accessible.name: "取消"
+                                Accessible.description: card.name
                                 contentItem: MaterialIcon {
                                     name: "close"
-                                    color: "#FF6B6B"
+                                    color: AppPalette.danger
                                 }
                                 onClicked: page.controller.requestCancel(card.entryId)
                             }
@@ -372,6 +356,8 @@ Page {
                             id: more
                             visible: list.kind === 1
                             flat: true
+                            Accessible.name: "更多"
+                            Accessible.description: card.name
                             contentItem: MaterialIcon {
                                 name: "more_vert"
                                 color: "white"
@@ -385,7 +371,7 @@ Page {
                                 // A raised surface with an edge of its own, apart from the page under it.
                                 background: Rectangle {
                                     implicitWidth: 160
-                                    color: "#2D3651"
+                                    color: AppPalette.raised
                                     radius: 12
                                     border.width: 1
                                     border.color: Qt.rgba(1, 1, 1, 0.12)
@@ -398,6 +384,8 @@ Page {
                                     delegate: MenuItem {
                                         id: cardEntry
                                         required property var modelData
+                                        Accessible.name: cardEntry.modelData.text
+                                        Accessible.description: card.name
                                         contentItem: Row {
                                             spacing: 16
                                             leftPadding: 8
@@ -429,12 +417,12 @@ Page {
                             Layout.fillWidth: true
                             implicitHeight: 6
                             radius: 3
-                            color: "#E0E0E0"
+                            color: AppPalette.track
                             Rectangle {
                                 width: parent.width * card.progress
                                 height: parent.height
                                 radius: 3
-                                color: card.failed ? "#FF6B6B" : card.downloading ? page.accent : "#FCAC12"
+                                color: card.failed ? AppPalette.danger : card.downloading ? page.accent : AppPalette.warning
                             }
                         }
                         RowLayout {
@@ -452,7 +440,7 @@ Page {
                                 visible: card.speed.length > 0
                                 Layout.maximumWidth: card.width * 0.6
                                 text: card.failed ? card.failureText : card.speed
-                                color: card.failed ? "#FF6B6B" : page.accent
+                                color: card.failed ? AppPalette.danger : page.accent
                                 font.pixelSize: 12
                                 font.weight: card.failed ? Font.DemiBold : Font.Normal
                                 elide: Text.ElideRight
@@ -470,6 +458,10 @@ Page {
         property string label
         property bool dot: false
         height: 68
+        // A radio button to a screen reader: this Qt lists no press action for a page tab.
+        Accessible.role: Accessible.RadioButton
+        Accessible.name: tab.label
+        Accessible.description: tab.dot ? "有新完成的下载" : ""
         contentItem: Column {
             spacing: 4
             Item {
@@ -486,7 +478,7 @@ Page {
                     width: 8
                     height: 8
                     radius: 4
-                    color: "#FF6B6B"
+                    color: AppPalette.danger
                     x: parent.width - 2
                     y: -2
                 }

@@ -10,8 +10,8 @@ Page {
     id: page
     objectName: "downloadSettingsPage"
 
-    readonly property color accent: "#6C5CE7"
-    readonly property color muted: "#B2B9CC"
+    readonly property color accent: AppPalette.primary
+    readonly property color muted: AppPalette.muted
 
     property DownloadSettingsController controller: DownloadSettingsController {}
 
@@ -30,34 +30,13 @@ Page {
     Material.accent: page.accent
 
     background: Rectangle {
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
-    header: ToolBar {
+    header: PageHeader {
         height: 64
-        background: Rectangle {
-            color: "#0D1421"
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            spacing: 8
-            ToolButton {
-                visible: Navigation.canGoBack
-                contentItem: MaterialIcon {
-                    name: "arrow_back"
-                    color: "white"
-                }
-                onClicked: Navigation.pop(undefined)
-            }
-            Label {
-                Layout.fillWidth: true
-                text: "下载设置"
-                color: "white"
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-            }
-        }
+        title: "下载设置"
+        backVisible: Navigation.canGoBack
     }
 
     Flickable {
@@ -222,6 +201,7 @@ Page {
                 id: speedField
                 objectName: "speedField"
                 Layout.fillWidth: true
+                Accessible.name: "最大下载速度 (MB/s)"
                 placeholderText: "留空表示不限制"
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
             }
@@ -288,7 +268,7 @@ Page {
         Layout.fillWidth: true
         implicitHeight: column.implicitHeight
         radius: 12
-        color: "#1E2746"
+        color: AppPalette.surface
         ColumnLayout {
             id: column
             anchors.left: parent.left
@@ -314,6 +294,13 @@ Page {
         Layout.fillWidth: true
         padding: 16
         onClicked: row.switched(!row.isOn)
+        // The whole row is the switch: a check box that says its subtitle.
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: row.title
+        Accessible.description: row.subtitle
+        Accessible.checkable: true
+        Accessible.checked: row.isOn
+        Accessible.onToggleAction: row.switched(!row.isOn)
         // Square by default: over the card's rounded corners it would show its edges.
         background: Rectangle {
             radius: 12
@@ -339,6 +326,7 @@ Page {
             }
             Switch {
                 checked: row.isOn
+                Accessible.name: row.title
                 onToggled: row.switched(checked)
             }
         }
@@ -351,6 +339,8 @@ Page {
         property string subtitle
         Layout.fillWidth: true
         padding: 16
+        Accessible.name: link.title
+        Accessible.description: link.subtitle
         // Square by default: over the card's rounded corners it would show its edges.
         background: Rectangle {
             radius: 12

@@ -34,7 +34,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
     GridView {
@@ -51,6 +51,8 @@ Item {
         boundsBehavior: Flickable.DragAndOvershootBounds
         cellWidth: AppPalette.gridCellWidth(width - 32, 16, AppPalette.cardWidth)
         cellHeight: (cellWidth - 16) / 0.7 + 16
+        // The arrows move through the cards; the focus goes with the current one.
+        keyNavigationEnabled: true
         reuseItems: true
         model: page.controller.model
         // Room for the expanded page header and the count line above the first row.
@@ -67,6 +69,11 @@ Item {
             id: cell
             required property int index
             required property var game
+            readonly property bool isCurrent: GridView.isCurrentItem
+            onIsCurrentChanged: {
+                if (isCurrent && grid.activeFocus && !gridCard.activeFocus)
+                    gridCard.forceActiveFocus(Qt.TabFocusReason);
+            }
             width: grid.cellWidth
             height: grid.cellHeight
 
@@ -108,6 +115,11 @@ Item {
                 }
 
                 GameCard {
+                    id: gridCard
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            grid.currentIndex = cell.index;
+                    }
                     anchors.fill: parent
                     game: cell.game
                 }
@@ -129,8 +141,13 @@ Item {
                         size: 18
                     }
                     MouseArea {
+                        id: removeArea
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "取消收藏"
+                        Accessible.description: cell.game.spokenName
+                        Accessible.onPressAction: removeArea.clicked(null)
                         onClicked: {
                             removeDialog.gameId = cell.game.id;
                             // The name isolated, so that a right-to-left name keeps the sentence's order.
@@ -154,24 +171,25 @@ Item {
             Label {
                 objectName: "favoritesCount"
                 text: page.controller.countText
-                color: "#B2B9CC"
+                color: AppPalette.muted
                 font.pixelSize: 14
                 Layout.fillWidth: true
             }
             ToolButton {
                 objectName: "clearFavoritesButton"
+                Accessible.name: "清空收藏"
                 contentItem: Row {
                     spacing: 4
                     MaterialIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "clear_all"
-                        color: "#FF6B6B"
+                        color: AppPalette.danger
                         size: 18
                     }
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "清空收藏"
-                        color: "#FF6B6B"
+                        color: AppPalette.danger
                         font.pixelSize: 14
                     }
                 }
@@ -194,11 +212,11 @@ Item {
             width: 120
             height: 120
             radius: 30
-            color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
+            color: AppPalette.withAlpha(AppPalette.primary, 0.15)
             MaterialIcon {
                 anchors.centerIn: parent
                 name: "favorite_border"
-                color: "#A29BFE"
+                color: AppPalette.secondary
                 size: 60
             }
             EmptyEntrance {
@@ -220,7 +238,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
             text: "去探索更多精彩游戏吧！"
-            color: "#B2B9CC"
+            color: AppPalette.muted
             font.pixelSize: 14
             EmptyEntrance {
                 order: 2
@@ -254,7 +272,7 @@ Item {
             }
             background: Rectangle {
                 radius: 24
-                color: parent.down ? "#5A4BD6" : "#6C5CE7"
+                color: parent.down ? AppPalette.primaryPressed : AppPalette.primary
             }
             onClicked: page.explore()
             EmptyEntrance {
@@ -271,7 +289,7 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         height: Math.max(56, 120 - Math.max(0, grid.contentY + grid.topMargin))
-        color: "#0D1421"
+        color: AppPalette.background
 
         Row {
             anchors.left: parent.left
@@ -288,7 +306,7 @@ Item {
                 width: 36
                 height: 36
                 radius: 10
-                color: "#FD79A8"
+                color: AppPalette.heart
                 MaterialIcon {
                     anchors.centerIn: parent
                     name: "favorite"
@@ -312,6 +330,7 @@ Item {
             anchors.rightMargin: 8
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 4
+            Accessible.name: "排序"
             contentItem: MaterialIcon {
                 name: "sort"
                 color: "white"
@@ -363,11 +382,11 @@ Item {
                         Layout.preferredWidth: 40
                         Layout.preferredHeight: 40
                         radius: 10
-                        color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
+                        color: AppPalette.withAlpha(AppPalette.primary, 0.15)
                         MaterialIcon {
                             anchors.centerIn: parent
                             name: sortRow.modelData.icon
-                            color: "#6C5CE7"
+                            color: AppPalette.primaryText
                             size: 22
                         }
                     }
@@ -383,7 +402,7 @@ Item {
                         Label {
                             Layout.fillWidth: true
                             text: sortRow.modelData.subtitle
-                            color: "#B2B9CC"
+                            color: AppPalette.muted
                             font.pixelSize: 12
                         }
                     }

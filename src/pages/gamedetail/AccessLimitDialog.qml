@@ -18,7 +18,7 @@ GameActionDialog {
     Label {
         Layout.fillWidth: true
         text: dialog.message
-        color: "#B2B9CC"
+        color: AppPalette.muted
         font.pixelSize: 15
         wrapMode: Text.Wrap
     }

@@ -36,10 +36,10 @@ Item {
     }
     property EntranceClock clock: EntranceClock {}
 
-    readonly property color primary: "#6C5CE7"
-    readonly property color secondary: "#A29BFE"
-    readonly property color muted: "#B2B9CC"
-    readonly property color cardColor: "#1E2746"
+    readonly property color primary: AppPalette.primary
+    readonly property color secondary: AppPalette.secondary
+    readonly property color muted: AppPalette.muted
+    readonly property color cardColor: AppPalette.surface
 
     // The dialogs of the main button are the game card's; they are built only when asked for.
     function openDialog(name, properties) {
@@ -61,6 +61,28 @@ Item {
         }
     }
 
+    // From the keyboard: the arrows and the page keys scroll the page (the main button grows
+    // in once it is scrolled), the focus starts on the back button.
+    function scrollBy(step) {
+        scroller.contentY = Math.max(0, Math.min(scroller.contentHeight - scroller.height, scroller.contentY + step));
+    }
+    Keys.onDownPressed: page.scrollBy(80)
+    Keys.onUpPressed: page.scrollBy(-80)
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_PageDown)
+            page.scrollBy(scroller.height * 0.9);
+        else if (event.key === Qt.Key_PageUp)
+            page.scrollBy(-scroller.height * 0.9);
+        else if (event.key === Qt.Key_Home)
+            page.scrollBy(-scroller.contentY);
+        else if (event.key === Qt.Key_End)
+            page.scrollBy(scroller.contentHeight);
+        else
+            return;
+        event.accepted = true;
+    }
+    StackView.onActivated: backButton.forceActiveFocus()
+
     Component.onCompleted: {
         if (game.id !== 0 || game.name.length > 0)
             controller.game = game;
@@ -71,7 +93,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
     Flickable {
@@ -156,7 +178,7 @@ Item {
                                         text: "\ue83a\ue83a\ue83a\ue83a\ue83a"
                                         font.family: AppTheme.iconFontFamily
                                         font.pixelSize: 20
-                                        color: "#FFC107"
+                                        color: AppPalette.star
                                     }
                                     Item {
                                         width: bigStars.implicitWidth * page.controller.starFill
@@ -166,7 +188,7 @@ Item {
                                             text: "\ue838\ue838\ue838\ue838\ue838"
                                             font.family: AppTheme.iconFontFamily
                                             font.pixelSize: 20
-                                            color: "#FFC107"
+                                            color: AppPalette.star
                                         }
                                     }
                                 }
@@ -183,7 +205,7 @@ Item {
                                 InfoChip {
                                     id: downloadsChip
                                     icon: "download"
-                                    tint: "#00D68F"
+                                    tint: AppPalette.success
                                     text: page.controller.downloadsText
                                 }
                                 InfoChip {
@@ -210,7 +232,7 @@ Item {
                         StatCard {
                             width: stats.cardWidth
                             icon: "category"
-                            tint: "#00CEC9"
+                            tint: AppPalette.accent
                             value: page.controller.categoryText
                             label: "分类"
                         }
@@ -373,7 +395,7 @@ Item {
                                             anchors.centerIn: parent
                                             width: Math.min(implicitWidth, pill.width - 24)
                                             text: pill.modelData
-                                            color: page.primary
+                                            color: AppPalette.primaryText
                                             font.pixelSize: 13
                                             elide: Text.ElideRight
                                         }
@@ -502,6 +524,12 @@ Item {
                             height: 220
                             radius: 12
                             color: page.cardColor
+                            Accessible.role: Accessible.Button
+                            Accessible.name: similarCard.modelData.title
+                            Accessible.onPressAction: {
+                                if (similarCard.hasRecord)
+                                    page.controller.openSimilar(similarCard.modelData.game);
+                            }
                             Rectangle {
                                 x: 8
                                 y: 8
@@ -546,7 +574,7 @@ Item {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: "star"
                                     size: 14
-                                    color: "#FFC107"
+                                    color: AppPalette.star
                                 }
                                 Label {
                                     anchors.verticalCenter: parent.verticalCenter
@@ -594,7 +622,7 @@ Item {
         id: header
         width: parent.width
         height: Math.max(56, 300 - Math.max(0, scroller.contentY))
-        color: "#0D1421"
+        color: AppPalette.background
         clip: true
 
         Item {
@@ -693,9 +721,11 @@ Item {
         }
 
         HeaderButton {
+            id: backButton
             x: 12
             y: 8
             icon: "arrow_back"
+            Accessible.name: "返回"
             onClicked: Navigation.pop(undefined)
         }
         Row {
@@ -706,12 +736,18 @@ Item {
             HeaderButton {
                 objectName: "favoriteButton"
                 icon: page.controller.isFavorite ? "favorite" : "favorite_border"
-                iconColor: page.controller.isFavorite ? "#FF6B6B" : "white"
+                iconColor: page.controller.isFavorite ? AppPalette.danger : "white"
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: "收藏"
+                Accessible.checkable: true
+                Accessible.checked: page.controller.isFavorite
+                Accessible.onToggleAction: page.controller.toggleFavorite()
                 onClicked: page.controller.toggleFavorite()
             }
             HeaderButton {
                 objectName: "shareButton"
                 icon: "share"
+                Accessible.name: "分享"
                 onClicked: page.controller.shareGame()
             }
         }
@@ -731,6 +767,17 @@ Item {
         scale: page.headerValue
         visible: scale > 0
         enabled: scale > 0
+        activeFocusOnTab: true
+        Keys.onReturnPressed: page.controller.runMainAction()
+        Keys.onEnterPressed: page.controller.runMainAction()
+        Keys.onSpacePressed: page.controller.runMainAction()
+        Accessible.role: Accessible.Button
+        Accessible.name: page.controller.mainActionLabel
+        Accessible.focusable: true
+        Accessible.onPressAction: page.controller.runMainAction()
+        FocusRing {
+            targetRadius: mainAction.radius
+        }
         Row {
             id: actionRow
             anchors.centerIn: parent
@@ -776,6 +823,16 @@ Item {
         width: 40
         height: 40
         radius: 12
+        Accessible.role: Accessible.Button
+        Accessible.focusable: true
+        Accessible.onPressAction: button.clicked()
+        activeFocusOnTab: true
+        Keys.onReturnPressed: button.clicked()
+        Keys.onEnterPressed: button.clicked()
+        Keys.onSpacePressed: button.clicked()
+        FocusRing {
+            targetRadius: button.radius
+        }
         color: buttonArea.pressed ? Qt.rgba(0, 0, 0, 0.45) : Qt.rgba(0, 0, 0, 0.3)
         MaterialIcon {
             anchors.centerIn: parent

@@ -14,7 +14,7 @@ GameActionDialog {
     Label {
         Layout.fillWidth: true
         text: "请先登录后再进行游戏"
-        color: "#B2B9CC"
+        color: AppPalette.muted
         font.pixelSize: 15
         wrapMode: Text.Wrap
     }

@@ -20,10 +20,10 @@ BottomSheet {
 
         Repeater {
             model: [
-                { label: "微信", icon: "chat", color: "#4CAF50", copies: false },
-                { label: "QQ", icon: "forum", color: "#2196F3", copies: false },
-                { label: "复制链接", icon: "link", color: "#6C5CE7", copies: true },
-                { label: "更多", icon: "more_horiz", color: "#B2B9CC", copies: false }
+                { label: "微信", icon: "chat", color: AppPalette.wechat, copies: false },
+                { label: "QQ", icon: "forum", color: AppPalette.qq, copies: false },
+                { label: "复制链接", icon: "link", color: AppPalette.primary, copies: true },
+                { label: "更多", icon: "more_horiz", color: AppPalette.muted, copies: false }
             ]
             delegate: Item {
                 id: option
@@ -32,6 +32,22 @@ BottomSheet {
                 objectName: "shareOption_" + modelData.label
                 width: badges.width / 4
                 height: badgeColumn.implicitHeight
+                activeFocusOnTab: true
+                Keys.onReturnPressed: option.choose()
+                Keys.onEnterPressed: option.choose()
+                Keys.onSpacePressed: option.choose()
+                Accessible.role: Accessible.Button
+                Accessible.name: option.modelData.label
+                Accessible.focusable: true
+                Accessible.onPressAction: option.choose()
+                Keys.onLeftPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(option, false)
+                Keys.onRightPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(option, true)
+
+                function choose() {
+                    sheet.close();
+                    if (option.modelData.copies)
+                        sheet.copyLink();
+                }
 
                 Column {
                     id: badgeColumn
@@ -43,6 +59,10 @@ BottomSheet {
                         height: 56
                         radius: 28
                         color: Qt.rgba(option.tint.r, option.tint.g, option.tint.b, optionArea.pressed ? 0.2 : 0.1)
+                        FocusRing {
+                            target: option
+                            targetRadius: 28
+                        }
                         MaterialIcon {
                             anchors.centerIn: parent
                             name: option.modelData.icon
@@ -62,11 +82,7 @@ BottomSheet {
                     id: optionArea
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        sheet.close();
-                        if (option.modelData.copies)
-                            sheet.copyLink();
-                    }
+                    onClicked: option.choose()
                 }
             }
         }

@@ -22,38 +22,16 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
-    Rectangle {
+    PageHeader {
         id: topBar
         width: parent.width
         height: 56
-        color: "#0D1421"
-        ToolButton {
-            id: back
-            anchors.left: parent.left
-            anchors.leftMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            contentItem: MaterialIcon {
-                name: "arrow_back"
-                color: "white"
-            }
-            onClicked: Navigation.pop(undefined)
-        }
-        Label {
-            objectName: "gameListTitle"
-            anchors.left: back.right
-            anchors.leftMargin: 12
-            anchors.right: parent.right
-            anchors.rightMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: page.title
-            color: "white"
-            font.pixelSize: 20
-            font.weight: Font.Bold
-            elide: Text.ElideRight
-        }
+        title: page.title
+        titleObjectName: "gameListTitle"
+        titleWeight: Font.Bold
     }
 
     GridView {
@@ -73,12 +51,19 @@ Item {
         boundsBehavior: Flickable.DragAndOvershootBounds
         cellWidth: AppPalette.gridCellWidth(width - 32, 16, AppPalette.cardWidth)
         cellHeight: (cellWidth - 16) / 0.7 + 16
+        // The arrows move through the cards; the focus goes with the current one.
+        keyNavigationEnabled: true
         reuseItems: true
         model: page.controller.model
         delegate: Item {
             id: cell
             required property int index
             required property var game
+            readonly property bool isCurrent: GridView.isCurrentItem
+            onIsCurrentChanged: {
+                if (isCurrent && grid.activeFocus && !gridCard.activeFocus)
+                    gridCard.forceActiveFocus(Qt.TabFocusReason);
+            }
             property bool animated: false
             readonly property real entrance: animated ? page.clock.progress(page.clock.time, page.clock.stagger(index, 500), 500) : 1
             width: grid.cellWidth
@@ -87,6 +72,11 @@ Item {
             GridView.onPooled: animated = false
             Component.onCompleted: animated = page.clock.open
             GameCard {
+                id: gridCard
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        grid.currentIndex = cell.index;
+                }
                 width: parent.width - 16
                 height: parent.height - 16
                 game: cell.game
@@ -102,16 +92,16 @@ Item {
         visible: page.controller.count === 0
         anchors.centerIn: parent
         spacing: 12
-        MaterialIcon {
+        OutlinedIcon {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "videogame_asset"
             size: 64
-            color: "#B2B9CC"
+            color: AppPalette.muted
         }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "暂无游戏"
-            color: "#B2B9CC"
+            color: AppPalette.muted
             font.pixelSize: 18
         }
     }

@@ -21,6 +21,8 @@ ListView {
     bottomMargin: 8
     clip: true
     boundsBehavior: Flickable.DragAndOvershootBounds
+    // Left and Right move along the row; the focus goes with the current card.
+    keyNavigationEnabled: true
 
     delegate: Item {
         id: cell
@@ -35,6 +37,11 @@ ListView {
         height: row.height - row.topMargin - row.bottomMargin
         opacity: entrance
         Component.onCompleted: animated = row.clock ? row.clock.open : false
+        readonly property bool isCurrent: ListView.isCurrentItem
+        onIsCurrentChanged: {
+            if (isCurrent && row.activeFocus && !card.activeFocus)
+                card.forceActiveFocus(Qt.TabFocusReason);
+        }
 
         Rectangle {
             visible: row.glow.a > 0
@@ -53,6 +60,10 @@ ListView {
             width: parent.width
             height: parent.height
             game: cell.game
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    row.currentIndex = cell.index;
+            }
             transform: Translate {
                 x: (1 - cell.entrance) * 50
             }

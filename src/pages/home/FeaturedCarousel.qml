@@ -15,6 +15,17 @@ PathView {
     readonly property int shown: Math.min(count, 5)
 
     signal activated(var game)
+    // Enter or Space on the carousel: the centred slide answers.
+    signal activateCurrent
+
+    // From the keyboard: one Tab stop; Left and Right turn it, Enter opens the centred game. It
+    // holds still while it has the focus, so the slide being read does not move away.
+    activeFocusOnTab: true
+    Keys.onLeftPressed: view.decrementCurrentIndex()
+    Keys.onRightPressed: view.incrementCurrentIndex()
+    Keys.onReturnPressed: view.activateCurrent()
+    Keys.onEnterPressed: view.activateCurrent()
+    Keys.onSpacePressed: view.activateCurrent()
 
     // One step forward, animated as the automatic advance is.
     function advance() {
@@ -56,7 +67,7 @@ PathView {
     Timer {
         interval: 4000
         repeat: true
-        running: view.count > 1 && !view.dragging && !view.flicking && view.visible
+        running: view.count > 1 && !view.dragging && !view.flicking && view.visible && !view.activeFocus
         onTriggered: view.advance()
     }
 
@@ -79,6 +90,14 @@ PathView {
         opacity: entrance
         Component.onCompleted: animated = view.clock ? view.clock.open : false
 
+        Connections {
+            target: view
+            function onActivateCurrent() {
+                if (slide.PathView.isCurrentItem)
+                    view.activated(slide.game);
+            }
+        }
+
         Rectangle {
             id: face
             anchors.fill: parent
@@ -89,15 +108,22 @@ PathView {
                 x: (1 - slide.entrance) * 50
             }
             radius: 16
+            // Inside the edge: the carousel clips what lies outside its slides.
+            FocusRing {
+                target: slide.PathView.isCurrentItem ? view : null
+                targetRadius: 16
+                gap: -3
+                z: 1
+            }
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop {
                     position: 0
-                    color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.8)
+                    color: AppPalette.withAlpha(AppPalette.primary, 0.8)
                 }
                 GradientStop {
                     position: 1
-                    color: Qt.rgba(0xA2 / 255, 0x9B / 255, 0xFE / 255, 0.8)
+                    color: AppPalette.withAlpha(AppPalette.secondary, 0.8)
                 }
             }
 
@@ -163,6 +189,10 @@ PathView {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
+                Accessible.role: Accessible.Button
+                Accessible.name: slide.name
+                Accessible.description: slide.description
+                Accessible.onPressAction: view.activated(slide.game)
                 onClicked: view.activated(slide.game)
             }
         }

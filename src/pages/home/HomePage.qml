@@ -19,7 +19,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
     Column {
@@ -30,12 +30,12 @@ Item {
         BusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
             running: parent.visible
-            Material.accent: "#6C5CE7"
+            Material.accent: AppPalette.primary
         }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "加载中..."
-            color: "#B2B9CC"
+            color: AppPalette.muted
             font.pixelSize: 15
         }
     }
@@ -122,7 +122,7 @@ Item {
                                     width: 8
                                     height: 8
                                     radius: 4
-                                    color: "#1E2746"
+                                    color: AppPalette.surface
                                 }
                             }
                         }
@@ -131,7 +131,7 @@ Item {
                             width: 8
                             height: 8
                             radius: 4
-                            color: "#6C5CE7"
+                            color: AppPalette.primary
                             Behavior on x {
                                 NumberAnimation {
                                     duration: 300
@@ -208,7 +208,7 @@ Item {
                             height: 40
                             radius: 12
                             anchors.verticalCenter: parent.verticalCenter
-                            color: "#00D68F"
+                            color: AppPalette.success
                             MaterialIcon {
                                 anchors.centerIn: parent
                                 name: "sports_esports"
@@ -229,7 +229,7 @@ Item {
                             }
                             Label {
                                 text: "无需下载，即点即玩"
-                                color: "#B2B9CC"
+                                color: AppPalette.muted
                                 font.pixelSize: 12
                             }
                         }
@@ -249,14 +249,14 @@ Item {
                                 Label {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: "查看全部"
-                                    color: "#00D68F"
+                                    color: AppPalette.success
                                     font.pixelSize: 13
                                     font.weight: Font.DemiBold
                                 }
                                 MaterialIcon {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: "arrow_forward"
-                                    color: "#00D68F"
+                                    color: AppPalette.success
                                     size: 16
                                 }
                             }
@@ -265,6 +265,10 @@ Item {
                                 anchors.fill: parent
                                 hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor
+                                Accessible.role: Accessible.Link
+                                Accessible.name: "查看全部"
+                                Accessible.description: "在线游戏"
+                                Accessible.onPressAction: page.controller.openOnlineGames()
                                 onClicked: page.controller.openOnlineGames()
                             }
                         }
@@ -276,7 +280,7 @@ Item {
                         model: page.controller.onlineModel
                         clock: page.clock
                         duration: 300
-                        glow: "#00D68F"
+                        glow: AppPalette.success
                         sideMargin: page.margin
                     }
                 }
@@ -337,7 +341,7 @@ Item {
 
         height: 84
         radius: 16
-        color: rowArea.containsMouse ? "#2D3651" : "#1E2746"
+        color: rowArea.containsMouse ? AppPalette.raised : AppPalette.surface
         opacity: entrance
         transform: Translate {
             y: (1 - row.entrance) * 30
@@ -353,11 +357,11 @@ Item {
             width: 32
             height: 32
             radius: 10
-            color: row.index < 3 ? "#6C5CE7" : "#2D3651"
+            color: row.index < 3 ? AppPalette.primary : AppPalette.raised
             Label {
                 anchors.centerIn: parent
                 text: row.index + 1
-                color: row.index < 3 ? "white" : "#B2B9CC"
+                color: row.index < 3 ? "white" : AppPalette.muted
                 font.pixelSize: 14
                 font.weight: Font.Bold
             }
@@ -374,11 +378,11 @@ Item {
                 orientation: Gradient.Horizontal
                 GradientStop {
                     position: 0
-                    color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.8)
+                    color: AppPalette.withAlpha(AppPalette.primary, 0.8)
                 }
                 GradientStop {
                     position: 1
-                    color: Qt.rgba(0xA2 / 255, 0x9B / 255, 0xFE / 255, 0.8)
+                    color: AppPalette.withAlpha(AppPalette.secondary, 0.8)
                 }
             }
             MaterialIcon {
@@ -410,7 +414,7 @@ Item {
                 width: parent.width
                 text: row.category
                 horizontalAlignment: Text.AlignLeft
-                color: "#B2B9CC"
+                color: AppPalette.muted
                 font.pixelSize: 12
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -420,13 +424,13 @@ Item {
                 MaterialIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "star"
-                    color: "#FFC107"
+                    color: AppPalette.star
                     size: 14
                 }
                 Label {
                     anchors.verticalCenter: parent.verticalCenter
                     text: page.controller.ratingText(row.rating)
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     font.pixelSize: 12
                 }
                 Item {
@@ -436,13 +440,13 @@ Item {
                 MaterialIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "download"
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     size: 14
                 }
                 Label {
                     anchors.verticalCenter: parent.verticalCenter
                     text: page.controller.formatDownloads(row.downloads)
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     font.pixelSize: 12
                 }
             }
@@ -455,7 +459,7 @@ Item {
             width: 56
             height: 30
             radius: 15
-            color: "#6C5CE7"
+            color: AppPalette.primary
             Label {
                 anchors.centerIn: parent
                 text: "下载"
@@ -469,6 +473,10 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
+            Accessible.role: Accessible.Button
+            Accessible.name: row.game.spokenName
+            Accessible.description: row.category
+            Accessible.onPressAction: page.controller.openDetail(row.game)
             onClicked: page.controller.openDetail(row.game)
         }
     }

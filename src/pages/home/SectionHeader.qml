@@ -27,7 +27,7 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: "查看更多"
-        color: moreArea.containsMouse ? "#A29BFE" : "#6C5CE7"
+        color: moreArea.containsMouse ? AppPalette.secondary : AppPalette.primary
         font.pixelSize: 14
         font.weight: Font.DemiBold
         MouseArea {
@@ -36,6 +36,11 @@ Item {
             anchors.margins: -8
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
+            // One "查看更多" per section: the section's title tells them apart.
+            Accessible.role: Accessible.Link
+            Accessible.name: "查看更多"
+            Accessible.description: header.title
+            Accessible.onPressAction: header.more()
             onClicked: header.more()
         }
     }

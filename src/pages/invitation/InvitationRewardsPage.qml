@@ -20,7 +20,7 @@ Page {
         Layout.fillWidth: true
         Layout.preferredHeight: cardColumn.implicitHeight + 48
         radius: 20
-        color: "#1E2746"
+        color: AppPalette.surface
         ColumnLayout {
             id: cardColumn
             anchors.left: parent.left
@@ -39,7 +39,7 @@ Page {
         MaterialIcon {
             name: cardTitle.symbol
             size: 24
-            color: "#6C5CE7"
+            color: AppPalette.primaryText
         }
         Label {
             text: cardTitle.title
@@ -94,7 +94,7 @@ Page {
             Label {
                 Layout.fillWidth: true
                 text: reward.body
-                color: "#B2B9CC"
+                color: AppPalette.muted
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
             }
@@ -112,10 +112,10 @@ Page {
         hoverEnabled: true
         background: Rectangle {
             radius: 12
-            color: cardButton.outlined ? (cardButton.hovered ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.12) : "transparent")
-                                       : (cardButton.down ? "#5A4BD6" : (cardButton.hovered ? "#7B6CF0" : "#6C5CE7"))
+            color: cardButton.outlined ? (cardButton.hovered ? AppPalette.withAlpha(AppPalette.primary, 0.12) : "transparent")
+                                       : (cardButton.down ? AppPalette.primaryPressed : (cardButton.hovered ? AppPalette.primaryHovered : AppPalette.primary))
             border.width: cardButton.outlined ? 1 : 0
-            border.color: "#6C5CE7"
+            border.color: AppPalette.primary
         }
         contentItem: Item {
             Row {
@@ -125,12 +125,12 @@ Page {
                     anchors.verticalCenter: parent.verticalCenter
                     name: cardButton.symbol
                     size: 20
-                    color: cardButton.outlined ? "#A29BFE" : "white"
+                    color: cardButton.outlined ? AppPalette.secondary : "white"
                 }
                 Label {
                     anchors.verticalCenter: parent.verticalCenter
                     text: cardButton.text
-                    color: cardButton.outlined ? "#A29BFE" : "white"
+                    color: cardButton.outlined ? AppPalette.secondary : "white"
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                 }
@@ -139,41 +139,18 @@ Page {
     }
 
     background: Rectangle {
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
-    header: ToolBar {
-        height: 60
-        background: Rectangle {
-            color: "#0D1421"
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            spacing: 8
-            ToolButton {
-                objectName: "backButton"
-                contentItem: MaterialIcon {
-                    name: "arrow_back"
-                    color: "white"
-                }
-                onClicked: Navigation.pop(undefined)
-            }
-            Label {
-                Layout.fillWidth: true
-                text: "邀请有礼"
-                color: "white"
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-            }
-        }
+    header: PageHeader {
+        title: "邀请有礼"
     }
 
     BusyIndicator {
         anchors.centerIn: parent
         visible: page.controller.loading
         running: visible
-        Material.accent: "#6C5CE7"
+        Material.accent: AppPalette.primary
     }
 
     Flickable {
@@ -194,7 +171,7 @@ Page {
             visible: flick.contentY < -8
             name: "refresh"
             size: 28
-            color: "#6C5CE7"
+            color: AppPalette.primaryText
             rotation: Math.min(360, -flick.contentY * 4)
             opacity: Math.min(1, -flick.contentY / 72)
         }
@@ -217,11 +194,11 @@ Page {
                     orientation: Gradient.Horizontal
                     GradientStop {
                         position: 0
-                        color: "#FFD700"
+                        color: AppPalette.gold
                     }
                     GradientStop {
                         position: 1
-                        color: "#FFA500"
+                        color: AppPalette.amber
                     }
                 }
                 ColumnLayout {
@@ -287,9 +264,9 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 52
                     radius: 12
-                    color: "#2D3651"
+                    color: AppPalette.raised
                     border.width: 1
-                    border.color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.5)
+                    border.color: AppPalette.withAlpha(AppPalette.primary, 0.5)
                     RowLayout {
                         anchors.fill: parent
                         anchors.leftMargin: 16
@@ -305,10 +282,11 @@ Page {
                         }
                         ToolButton {
                             objectName: "copyLinkButton"
+                            Accessible.name: "复制链接"
                             contentItem: MaterialIcon {
                                 name: "content_copy"
                                 size: 20
-                                color: "#6C5CE7"
+                                color: AppPalette.primaryText
                             }
                             onClicked: page.controller.copyLink()
                         }

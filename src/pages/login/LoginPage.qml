@@ -24,15 +24,15 @@ FocusScope {
         gradient: Gradient {
             GradientStop {
                 position: 0
-                color: "#1A1A3A"
+                color: AppPalette.backdropTop
             }
             GradientStop {
                 position: 0.55
-                color: "#0D1421"
+                color: AppPalette.background
             }
             GradientStop {
                 position: 1
-                color: "#0F1B2E"
+                color: AppPalette.backdropBottom
             }
         }
     }
@@ -50,7 +50,7 @@ FocusScope {
             height: form.implicitHeight + 64
             anchors.centerIn: parent
             radius: 20
-            color: "#1E2746"
+            color: AppPalette.surface
             border.color: Qt.rgba(1, 1, 1, 0.06)
 
             ColumnLayout {
@@ -66,7 +66,7 @@ FocusScope {
                     width: 80
                     height: 80
                     radius: 20
-                    color: "#6C5CE7"
+                    color: AppPalette.primary
                     MaterialIcon {
                         anchors.centerIn: parent
                         name: "sports_esports"
@@ -86,14 +86,14 @@ FocusScope {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 8
                     text: "手机验证码登录"
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     font.pixelSize: 14
                 }
 
                 Label {
                     Layout.topMargin: 32
                     text: "手机号码"
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     font.pixelSize: 12
                 }
                 IconField {
@@ -104,6 +104,7 @@ FocusScope {
                     focus: true
                     text: page.controller.phone
                     inputMethodHints: Qt.ImhDialableCharactersOnly
+                    Accessible.name: "手机号码"
                     onTextEdited: page.controller.phone = text
                     onAccepted: codeField.forceActiveFocus()
                 }
@@ -111,7 +112,7 @@ FocusScope {
                 Label {
                     Layout.topMargin: 16
                     text: "验证码"
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     font.pixelSize: 12
                 }
                 RowLayout {
@@ -124,6 +125,9 @@ FocusScope {
                         icon: "verified_user"
                         text: page.controller.code
                         inputMethodHints: Qt.ImhDigitsOnly
+                        // Shown as typed, but never read back aloud: a code heard is a code given away.
+                        Accessible.name: "验证码"
+                        Accessible.passwordEdit: true
                         onTextEdited: page.controller.code = text
                         onAccepted: page.controller.login()
                     }
@@ -166,7 +170,7 @@ FocusScope {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 20
                     text: "登录即表示同意《用户协议》和《隐私政策》"
-                    color: "#8A91A5"
+                    color: AppPalette.faint
                     font.pixelSize: 12
                 }
             }
@@ -193,13 +197,13 @@ FocusScope {
         contentItem: Label {
             text: filled.text
             font: filled.font
-            color: filled.enabled ? "white" : "#8A91A5"
+            color: filled.enabled ? "white" : AppPalette.faint
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
         background: Rectangle {
             radius: 12
-            color: !filled.enabled && !filled.keepColour ? "#2D3651" : (filled.down ? "#5A4BD6" : (filled.hovered ? "#7A6BF0" : "#6C5CE7"))
+            color: !filled.enabled && !filled.keepColour ? AppPalette.raised : (filled.down ? AppPalette.primaryPressed : (filled.hovered ? AppPalette.primaryHovered : AppPalette.primary))
         }
     }
 
@@ -210,13 +214,13 @@ FocusScope {
         font.pixelSize: 16
         color: "white"
         selectByMouse: true
-        Material.accent: "#6C5CE7"
+        Material.accent: AppPalette.primary
         background: Rectangle {
             implicitHeight: 48
             radius: 12
-            color: "#2D3651"
+            color: AppPalette.raised
             border.width: field.activeFocus ? 2 : 1
-            border.color: field.activeFocus ? "#6C5CE7" : Qt.rgba(1, 1, 1, 0.08)
+            border.color: field.activeFocus ? AppPalette.primary : Qt.rgba(1, 1, 1, 0.08)
         }
         MaterialIcon {
             anchors.left: parent.left
@@ -224,7 +228,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             name: field.icon
             size: 20
-            color: field.activeFocus ? "#A29BFE" : "#B2B9CC"
+            color: field.activeFocus ? AppPalette.secondary : AppPalette.muted
         }
     }
 

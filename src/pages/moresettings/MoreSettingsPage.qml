@@ -17,34 +17,12 @@ Page {
     }
 
     background: Rectangle {
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
-    header: ToolBar {
-        height: 60
-        background: Rectangle {
-            color: "#6C5CE7"
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            spacing: 8
-            ToolButton {
-                objectName: "backButton"
-                contentItem: MaterialIcon {
-                    name: "arrow_back"
-                    color: "white"
-                }
-                onClicked: Navigation.pop(undefined)
-            }
-            Label {
-                Layout.fillWidth: true
-                text: "更多设置"
-                color: "white"
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-            }
-        }
+    header: PageHeader {
+        title: "更多设置"
+        color: AppPalette.primary
     }
 
     ColumnLayout {
@@ -58,7 +36,7 @@ Page {
             Layout.fillWidth: true
             Layout.preferredHeight: 76
             radius: 16
-            color: deleteArea.containsMouse ? "#2D3651" : "#1E2746"
+            color: deleteArea.containsMouse ? AppPalette.raised : AppPalette.surface
 
             RowLayout {
                 anchors.fill: parent
@@ -68,7 +46,7 @@ Page {
                 MaterialIcon {
                     name: "delete_forever"
                     size: 26
-                    color: "#FF6B6B"
+                    color: AppPalette.danger
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -82,14 +60,14 @@ Page {
                     }
                     Label {
                         text: "永久删除您的账号和数据"
-                        color: "#B2B9CC"
+                        color: AppPalette.muted
                         font.pixelSize: 13
                     }
                 }
                 MaterialIcon {
                     name: "chevron_right"
                     size: 22
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                 }
             }
             MouseArea {
@@ -97,6 +75,10 @@ Page {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
+                Accessible.role: Accessible.Button
+                Accessible.name: "注销账号"
+                Accessible.description: "永久删除您的账号和数据"
+                Accessible.onPressAction: page.showDeleteAccountDialog()
                 onClicked: page.showDeleteAccountDialog()
             }
         }

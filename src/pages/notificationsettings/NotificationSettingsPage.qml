@@ -13,34 +13,12 @@ Page {
     property NotificationSettingsController controller: NotificationSettingsController {}
 
     background: Rectangle {
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
-    header: ToolBar {
-        height: 60
-        background: Rectangle {
-            color: "#1E2746"
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            spacing: 8
-            ToolButton {
-                objectName: "backButton"
-                contentItem: MaterialIcon {
-                    name: "arrow_back"
-                    color: "white"
-                }
-                onClicked: Navigation.pop(undefined)
-            }
-            Label {
-                Layout.fillWidth: true
-                text: "通知设置"
-                color: "white"
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-            }
-        }
+    header: PageHeader {
+        title: "通知设置"
+        color: AppPalette.surface
     }
 
     Flickable {
@@ -72,7 +50,7 @@ Page {
                         Layout.topMargin: section.index === 0 ? 8 : 24
                         Layout.leftMargin: 4
                         text: section.modelData.title
-                        color: "#A29BFE"
+                        color: AppPalette.secondary
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
                     }
@@ -80,7 +58,7 @@ Page {
                         Layout.fillWidth: true
                         Layout.preferredHeight: rows.implicitHeight
                         radius: 16
-                        color: "#1E2746"
+                        color: AppPalette.surface
 
                         ColumnLayout {
                             id: rows
@@ -104,7 +82,7 @@ Page {
                                         anchors.rightMargin: 20
                                         anchors.bottom: parent.bottom
                                         height: 1
-                                        color: "#2D3651"
+                                        color: AppPalette.raised
                                         visible: row.index < section.modelData.count - 1
                                     }
                                     RowLayout {
@@ -124,7 +102,7 @@ Page {
                                             Label {
                                                 Layout.fillWidth: true
                                                 text: row.texts.subtitle
-                                                color: "#B2B9CC"
+                                                color: AppPalette.muted
                                                 font.pixelSize: 13
                                                 elide: Text.ElideRight
                                             }
@@ -132,7 +110,9 @@ Page {
                                         Switch {
                                             objectName: "switch" + row.switchIndex
                                             checked: page.controller.states[row.switchIndex]
-                                            Material.accent: "#6C5CE7"
+                                            Material.accent: AppPalette.primary
+                                            Accessible.name: row.texts.title
+                                            Accessible.description: row.texts.subtitle
                                             onToggled: page.controller.setOn(row.switchIndex, checked)
                                         }
                                     }

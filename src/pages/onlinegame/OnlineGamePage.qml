@@ -16,7 +16,7 @@ Item {
     // confirmation panel on a machine without a browser.
     property bool handOverOnOpen: true
 
-    readonly property color primary: "#6C5CE7"
+    readonly property color primary: AppPalette.primary
 
     property OnlineGamePageController controller: OnlineGamePageController {
         game: page.game
@@ -34,45 +34,21 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
-    Rectangle {
+    PageHeader {
         id: topBar
         width: parent.width
         height: 56
         color: page.primary
+        title: page.game.name
+        titleWeight: Font.Bold
 
-        ToolButton {
-            id: back
-            anchors.left: parent.left
-            anchors.leftMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            contentItem: MaterialIcon {
-                name: "arrow_back"
-                color: "white"
-            }
-            onClicked: Navigation.pop(undefined)
-        }
-        Label {
-            anchors.left: back.right
-            anchors.leftMargin: 12
-            anchors.right: openButton.left
-            anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
-            text: page.game.name
-            color: "white"
-            font.pixelSize: 20
-            font.weight: Font.Bold
-            elide: Text.ElideRight
-            maximumLineCount: 1
-        }
         ToolButton {
             id: openButton
             objectName: "openInBrowserButton"
-            anchors.right: parent.right
-            anchors.rightMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
+            Accessible.name: "在浏览器中打开"
             contentItem: MaterialIcon {
                 name: "open_in_browser"
                 color: "white"
@@ -96,7 +72,7 @@ Item {
             width: Math.min(parent.width - 64, Math.max(420, content.implicitWidth + 48))
             height: Math.min(parent.height - 64, content.implicitHeight + 48)
             radius: 20
-            color: "#1E2746"
+            color: AppPalette.surface
 
             ColumnLayout {
                 id: content
@@ -109,12 +85,12 @@ Item {
                     width: 88
                     height: 88
                     radius: 44
-                    color: page.controller.hasError ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.15) : Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
+                    color: page.controller.hasError ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.15) : AppPalette.withAlpha(AppPalette.primary, 0.15)
                     MaterialIcon {
                         anchors.centerIn: parent
                         name: page.controller.hasError ? "error_outline" : "open_in_browser"
                         size: 48
-                        color: page.controller.hasError ? "#FF6B6B" : page.primary
+                        color: page.controller.hasError ? AppPalette.danger : page.primary
                     }
                 }
                 Label {
@@ -136,7 +112,7 @@ Item {
                     // cannot reorder the sentence around it; a long one is cut, never the
                     // instruction line below.
                     text: page.controller.hasError ? page.controller.errorMessage : "\u2068" + page.game.name + "\u2069 已在您的默认浏览器中打开。"
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     font.pixelSize: 15
                     lineHeight: 1.3
                     wrapMode: Text.Wrap
@@ -150,7 +126,7 @@ Item {
                     Layout.maximumWidth: panel.width - 48
                     horizontalAlignment: Text.AlignHCenter
                     text: "请查看浏览器窗口开始游戏。"
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     font.pixelSize: 15
                     lineHeight: 1.3
                     wrapMode: Text.Wrap
@@ -204,12 +180,12 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "arrow_back"
                                 size: 18
-                                color: page.primary
+                                color: AppPalette.primaryText
                             }
                             Label {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "返回"
-                                color: page.primary
+                                color: AppPalette.primaryText
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold
                             }

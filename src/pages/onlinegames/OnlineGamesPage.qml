@@ -31,7 +31,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
     GridView {
@@ -51,6 +51,8 @@ Item {
         leftMargin: 24
         cellWidth: AppPalette.gridCellWidth(width - 48, 20, AppPalette.cardWidth)
         cellHeight: (cellWidth - 20) / 0.7 + 20
+        // The arrows move through the cards; the focus goes with the current one.
+        keyNavigationEnabled: true
         reuseItems: true
         model: page.controller.model
         // A list that arrives later starts at its top, below the expanded header.
@@ -62,6 +64,11 @@ Item {
             id: cell
             required property int index
             required property var game
+            readonly property bool isCurrent: GridView.isCurrentItem
+            onIsCurrentChanged: {
+                if (isCurrent && grid.activeFocus && !card.activeFocus)
+                    card.forceActiveFocus(Qt.TabFocusReason);
+            }
             property bool animated: false
             readonly property real entrance: animated ? page.clock.progress(page.clock.time, page.clock.stagger(index, 400), 400) : 1
             width: grid.cellWidth
@@ -82,6 +89,10 @@ Item {
             }
             GameCard {
                 id: card
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        grid.currentIndex = cell.index;
+                }
                 width: parent.width - 20
                 height: parent.height - 20
                 game: cell.game
@@ -121,12 +132,12 @@ Item {
             width: 104
             height: 104
             radius: 28
-            color: "#1E2746"
-            MaterialIcon {
+            color: AppPalette.surface
+            OutlinedIcon {
                 anchors.centerIn: parent
                 name: "videogame_asset"
                 size: 56
-                color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.6)
+                color: AppPalette.withAlpha(AppPalette.muted, 0.6)
             }
         }
         Label {
@@ -140,7 +151,7 @@ Item {
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "敬请期待更多精彩在线游戏"
-            color: "#B2B9CC"
+            color: AppPalette.muted
             font.pixelSize: 14
         }
         Rectangle {
@@ -148,7 +159,7 @@ Item {
             width: backRow.implicitWidth + 40
             height: 44
             radius: 22
-            color: backArea.pressed ? Qt.darker("#6C5CE7", 1.2) : "#6C5CE7"
+            color: backArea.pressed ? Qt.darker(AppPalette.primary, 1.2) : AppPalette.primary
             Row {
                 id: backRow
                 anchors.centerIn: parent
@@ -171,6 +182,9 @@ Item {
                 id: backArea
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
+                Accessible.role: Accessible.Button
+                Accessible.name: "返回首页"
+                Accessible.onPressAction: Navigation.pop(undefined)
                 onClicked: Navigation.pop(undefined)
             }
         }
@@ -182,7 +196,7 @@ Item {
         objectName: "onlineGamesHeader"
         width: parent.width
         height: page.headerHeight
-        color: "#0D1421"
+        color: AppPalette.background
         clip: true
 
         Item {
@@ -201,7 +215,7 @@ Item {
                         y2: backdrop.height
                         GradientStop {
                             position: 0
-                            color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.8)
+                            color: AppPalette.withAlpha(AppPalette.primary, 0.8)
                         }
                         GradientStop {
                             position: 1
@@ -310,6 +324,7 @@ Item {
         ToolButton {
             x: 8
             y: 4
+            Accessible.name: "返回"
             contentItem: MaterialIcon {
                 name: "arrow_back"
                 color: "white"

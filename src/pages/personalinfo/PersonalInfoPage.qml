@@ -33,7 +33,7 @@ Page {
         Layout.fillWidth: true
         Layout.preferredHeight: Math.max(72, cardRow.implicitHeight + 32)
         radius: 16
-        color: "#1E2746"
+        color: AppPalette.surface
 
         RowLayout {
             id: cardRow
@@ -48,7 +48,7 @@ Page {
                 spacing: 4
                 Label {
                     text: infoCard.label
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     font.pixelSize: 13
                 }
                 Label {
@@ -61,10 +61,12 @@ Page {
             }
             ToolButton {
                 visible: infoCard.editable
+                Accessible.name: "编辑"
+                Accessible.description: infoCard.label
                 contentItem: MaterialIcon {
                     name: "edit"
                     size: 20
-                    color: "#6C5CE7"
+                    color: AppPalette.primaryText
                 }
                 onClicked: infoCard.edit()
             }
@@ -72,41 +74,19 @@ Page {
     }
 
     background: Rectangle {
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
-    header: ToolBar {
-        height: 60
-        background: Rectangle {
-            color: "#6C5CE7"
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            spacing: 8
-            ToolButton {
-                objectName: "backButton"
-                contentItem: MaterialIcon {
-                    name: "arrow_back"
-                    color: "white"
-                }
-                onClicked: Navigation.pop(undefined)
-            }
-            Label {
-                Layout.fillWidth: true
-                text: "个人信息"
-                color: "white"
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-            }
-        }
+    header: PageHeader {
+        title: "个人信息"
+        color: AppPalette.primary
     }
 
     BusyIndicator {
         anchors.centerIn: parent
         visible: !page.controller.loaded
         running: visible
-        Material.accent: "#6C5CE7"
+        Material.accent: AppPalette.primary
     }
 
     Flickable {
@@ -141,6 +121,10 @@ Page {
                         size: 100
                         user: page.controller.user
                         avatarUrl: page.controller.user.avatar
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "更换头像"
+                        Accessible.description: "头像"
+                        Accessible.onPressAction: page.controller.pickImage()
                         onTap: page.controller.pickImage()
                     }
                     Rectangle {
@@ -150,9 +134,9 @@ Page {
                         radius: 15
                         x: 100 - width + 2
                         y: 100 - height + 2
-                        color: "#6C5CE7"
+                        color: AppPalette.primary
                         border.width: 2
-                        border.color: "#0D1421"
+                        border.color: AppPalette.background
                         MaterialIcon {
                             anchors.centerIn: parent
                             name: "edit"
@@ -162,6 +146,9 @@ Page {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "更换头像"
+                            Accessible.onPressAction: page.controller.pickImage()
                             onClicked: page.controller.pickImage()
                         }
                     }
@@ -200,7 +187,7 @@ Page {
                     id: vipShape
                     anchors.fill: parent
                     radius: 16
-                    color: "#1E2746"
+                    color: AppPalette.surface
                     visible: !page.controller.vipActive
                 }
                 LinearGradient {
@@ -302,33 +289,14 @@ Page {
             }
 
             // 7. Sign-out
-            Button {
+            AppButton {
                 objectName: "logoutButton"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 52
                 Layout.topMargin: 16
-                highlighted: true
-                Material.accent: "#FF6B6B"
-                contentItem: RowLayout {
-                    spacing: 8
-                    Item {
-                        Layout.fillWidth: true
-                    }
-                    MaterialIcon {
-                        name: "exit_to_app"
-                        size: 22
-                        color: "white"
-                    }
-                    Label {
-                        text: "退出登录"
-                        color: "white"
-                        font.pixelSize: 16
-                        font.weight: Font.DemiBold
-                    }
-                    Item {
-                        Layout.fillWidth: true
-                    }
-                }
+                color: AppPalette.danger
+                iconName: "exit_to_app"
+                text: "退出登录"
                 onClicked: page.controller.handleLogout()
             }
         }
@@ -368,8 +336,9 @@ Page {
                 id: nicknameField
                 objectName: "nicknameField"
                 Layout.fillWidth: true
+                Accessible.name: "昵称"
                 maximumLength: 20
-                Material.accent: "#6C5CE7"
+                Material.accent: AppPalette.primary
             }
             Label {
                 Layout.alignment: Qt.AlignRight
@@ -422,7 +391,8 @@ Page {
                     id: bioField
                     objectName: "bioField"
                     wrapMode: TextEdit.Wrap
-                    Material.accent: "#6C5CE7"
+                    Accessible.name: "个人简介"
+                    Material.accent: AppPalette.primary
                     onTextChanged: {
                         if (length > 100) {
                             const position = cursorPosition;

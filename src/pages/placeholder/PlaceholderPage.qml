@@ -7,7 +7,7 @@ Page {
     id: page
     property string pageTitle
     background: Rectangle {
-        color: "#0D1421"
+        color: AppPalette.background
     }
     header: ToolBar {
         background: Rectangle {
@@ -20,6 +20,7 @@ Page {
                 visible: Navigation.canGoBack
                 text: "\ue5c4"
                 font.family: AppTheme.iconFontFamily
+                Accessible.name: "返回"
                 font.pixelSize: 24
                 onClicked: Navigation.pop(undefined)
             }

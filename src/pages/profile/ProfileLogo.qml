@@ -12,7 +12,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: "#6C5CE7"
+        color: AppPalette.primary
         visible: picture.status !== AvatarPicture.Ready
         MaterialIcon {
             anchors.centerIn: parent

@@ -61,14 +61,14 @@ Item {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: figure.label
-            color: "#B2B9CC"
+            color: AppPalette.muted
             font.pixelSize: 12
         }
     }
 
     Rectangle {
         anchors.fill: parent
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
     Flickable {
@@ -94,38 +94,38 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 112
                 radius: 20
-                color: "#1E2746"
+                color: AppPalette.surface
                 RowLayout {
                     anchors.fill: parent
                     anchors.margins: 16
                     Figure {
                         objectName: "favoritesFigure"
                         symbol: "favorite"
-                        tint: "#FF6B6B"
+                        tint: AppPalette.danger
                         value: page.controller.favoritesText
                         label: "收藏"
                     }
                     Rectangle {
                         Layout.preferredWidth: 1
                         Layout.preferredHeight: 48
-                        color: "#2D3651"
+                        color: AppPalette.raised
                     }
                     Figure {
                         objectName: "pointsFigure"
                         symbol: "stars"
-                        tint: "#FCAC12"
+                        tint: AppPalette.warning
                         value: page.controller.pointsText
                         label: "积分"
                     }
                     Rectangle {
                         Layout.preferredWidth: 1
                         Layout.preferredHeight: 48
-                        color: "#2D3651"
+                        color: AppPalette.raised
                     }
                     Figure {
                         objectName: "coinsFigure"
                         symbol: "monetization_on"
-                        tint: "#00CEC9"
+                        tint: AppPalette.accent
                         value: page.controller.coinsText
                         label: "Lumora币"
                     }
@@ -148,7 +148,21 @@ Item {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 72
                         radius: 16
-                        color: rowArea.containsMouse ? "#2D3651" : "#1E2746"
+                        activeFocusOnTab: true
+                        Keys.onReturnPressed: page.controller.openMenuRow(row.modelData.key)
+                        Keys.onEnterPressed: page.controller.openMenuRow(row.modelData.key)
+                        Keys.onSpacePressed: page.controller.openMenuRow(row.modelData.key)
+                        Accessible.role: Accessible.MenuItem
+                        Accessible.name: row.modelData.title
+                        Accessible.description: row.youthRow ? page.controller.youthModeSubtitle : row.modelData.subtitle
+                        Accessible.focusable: true
+                        Accessible.onPressAction: page.controller.openMenuRow(row.modelData.key)
+                        Keys.onUpPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(row, false)
+                        Keys.onDownPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(row, true)
+                        FocusRing {
+                            targetRadius: row.radius
+                        }
+                        color: rowArea.containsMouse ? AppPalette.raised : AppPalette.surface
                         opacity: 0
                         transform: Translate {
                             id: slide
@@ -187,12 +201,12 @@ Item {
                                 Layout.preferredWidth: 44
                                 Layout.preferredHeight: 44
                                 radius: 12
-                                color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
+                                color: AppPalette.withAlpha(AppPalette.primary, 0.15)
                                 MaterialIcon {
                                     anchors.centerIn: parent
                                     name: row.modelData.icon
                                     size: 24
-                                    color: "#6C5CE7"
+                                    color: AppPalette.primaryText
                                 }
                             }
                             ColumnLayout {
@@ -208,7 +222,7 @@ Item {
                                     objectName: "subtitle"
                                     Layout.fillWidth: true
                                     text: row.youthRow ? page.controller.youthModeSubtitle : row.modelData.subtitle
-                                    color: "#B2B9CC"
+                                    color: AppPalette.muted
                                     font.pixelSize: 13
                                     elide: Text.ElideRight
                                 }
@@ -219,7 +233,7 @@ Item {
                                 Layout.preferredWidth: badgeLabel.implicitWidth + 16
                                 Layout.preferredHeight: 24
                                 radius: 12
-                                color: "#6C5CE7"
+                                color: AppPalette.primary
                                 Label {
                                     id: badgeLabel
                                     anchors.centerIn: parent
@@ -232,7 +246,7 @@ Item {
                             MaterialIcon {
                                 name: "chevron_right"
                                 size: 24
-                                color: "#B2B9CC"
+                                color: AppPalette.muted
                             }
                         }
                         MouseArea {
@@ -266,7 +280,7 @@ Item {
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: "v1.0.0"
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     font.pixelSize: 13
                 }
                 Label {
@@ -274,7 +288,7 @@ Item {
                     Layout.leftMargin: 24
                     Layout.rightMargin: 24
                     text: "Lumora游戏平台是一款精美的游戏盒子应用，为您提供最新最热门的游戏资源和优质的游戏体验。"
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     font.pixelSize: 13
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -284,7 +298,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 4
                     text: "© 2024 Lumora游戏平台. All rights reserved."
-                    color: "#6B7390"
+                    color: AppPalette.faint
                     font.pixelSize: 12
                 }
             }
@@ -304,11 +318,11 @@ Item {
             orientation: Gradient.Horizontal
             GradientStop {
                 position: 0
-                color: "#6C5CE7"
+                color: AppPalette.primary
             }
             GradientStop {
                 position: 1
-                color: "#A29BFE"
+                color: AppPalette.secondary
             }
         }
 
@@ -318,6 +332,10 @@ Item {
             anchors.fill: parent
             enabled: !page.controller.signedIn
             cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            Accessible.role: Accessible.Button
+            Accessible.name: "点击登录"
+            Accessible.ignored: !enabled
+            Accessible.onPressAction: page.controller.handleAvatarTap()
             onClicked: page.controller.handleAvatarTap()
         }
 
@@ -336,6 +354,9 @@ Item {
                     visible: page.controller.signedIn
                     size: 80
                     user: page.controller.user
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "个人信息"
+                    Accessible.onPressAction: page.controller.handleAvatarTap()
                     onTap: page.controller.handleAvatarTap()
                 }
                 Rectangle {
@@ -346,6 +367,9 @@ Item {
                     color: Qt.rgba(1, 1, 1, 0.2)
                     border.width: 2
                     border.color: Qt.rgba(1, 1, 1, 0.35)
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "登录"
+                    Accessible.onPressAction: page.controller.handleAvatarTap()
                     MaterialIcon {
                         anchors.centerIn: parent
                         name: "person_outline"

@@ -12,7 +12,7 @@ BottomSheet {
 
     property ProfilePageController controller
     readonly property bool dark: controller ? controller.themeSheetDark : true
-    property color primary: "#6C5CE7"
+    property color primary: AppPalette.primary
 
     function show() {
         primary = ThemeManager.currentTheme.primary;
@@ -38,7 +38,24 @@ BottomSheet {
         width: parent ? parent.width : 0
         height: 72
         radius: 14
-        color: sheet.dark ? "#2D3651" : "#F1F2F7"
+        activeFocusOnTab: available
+        Keys.onReturnPressed: option.chosen()
+        Keys.onEnterPressed: option.chosen()
+        Keys.onSpacePressed: option.chosen()
+        Accessible.role: Accessible.RadioButton
+        Accessible.name: option.title
+        Accessible.description: option.subtitle
+        Accessible.checkable: true
+        Accessible.checked: option.selected
+        Accessible.focusable: option.available
+        Accessible.onPressAction: option.chosen()
+        Accessible.onToggleAction: option.chosen()
+        Keys.onUpPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(option, false)
+        Keys.onDownPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(option, true)
+        FocusRing {
+            targetRadius: option.radius
+        }
+        color: sheet.dark ? AppPalette.raised : "#F1F2F7"
         border.width: selected ? 2 : 0
         border.color: sheet.primary
 
@@ -53,7 +70,7 @@ BottomSheet {
                 radius: 10
                 color: option.swatch
                 border.width: 1
-                border.color: sheet.dark ? "#3D4766" : "#D5D8E2"
+                border.color: sheet.dark ? AppPalette.outline : "#D5D8E2"
                 MaterialIcon {
                     anchors.centerIn: parent
                     visible: option.selected
@@ -69,13 +86,13 @@ BottomSheet {
                 Label {
                     Layout.fillWidth: true
                     text: option.title
-                    color: !option.available ? "#9E9E9E" : (sheet.dark ? "white" : "#0D1421")
+                    color: !option.available ? "#9E9E9E" : (sheet.dark ? "white" : AppPalette.background)
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                 }
                 Label {
                     text: option.subtitle
-                    color: sheet.dark ? "#B2B9CC" : "#6B7280"
+                    color: sheet.dark ? AppPalette.muted : AppTheme.lightTheme.secondaryText
                     font.pixelSize: 13
                 }
             }
@@ -84,7 +101,7 @@ BottomSheet {
                 Layout.preferredWidth: soon.implicitWidth + 16
                 Layout.preferredHeight: 24
                 radius: 12
-                color: "#FCAC12"
+                color: AppPalette.warning
                 Label {
                     id: soon
                     anchors.centerIn: parent
@@ -105,7 +122,7 @@ BottomSheet {
 
     // White on the light theme; the shade stays the shared sheet's.
     background: Rectangle {
-        color: sheet.dark ? "#1E2746" : "white"
+        color: sheet.dark ? AppPalette.surface : "white"
         radius: 20
         Rectangle {
             anchors.left: parent.left
@@ -121,13 +138,13 @@ BottomSheet {
         width: 40
         height: 4
         radius: 2
-        color: sheet.dark ? "#3D4766" : "#D5D8E2"
+        color: sheet.dark ? AppPalette.outline : "#D5D8E2"
     }
     Label {
         topPadding: 4
         bottomPadding: 8
         text: "选择主题"
-        color: sheet.dark ? "white" : "#0D1421"
+        color: sheet.dark ? "white" : AppPalette.background
         font.pixelSize: 20
         font.weight: Font.Bold
     }
@@ -135,7 +152,7 @@ BottomSheet {
         objectName: "darkOption"
         title: "深色主题"
         subtitle: "使用深色背景"
-        swatch: "#0D1421"
+        swatch: AppPalette.background
         selected: sheet.dark
         onChosen: sheet.controller.chooseThemeOption("dark")
     }
@@ -143,7 +160,7 @@ BottomSheet {
         objectName: "lightOption"
         title: "浅色主题"
         subtitle: "使用浅色背景"
-        swatch: "#F8F9FC"
+        swatch: AppTheme.lightTheme.background
         selected: !sheet.dark
         onChosen: sheet.controller.chooseThemeOption("light")
     }
@@ -151,7 +168,7 @@ BottomSheet {
         objectName: "systemOption"
         title: "跟随系统"
         subtitle: "根据系统设置自动切换"
-        swatch: sheet.dark ? "#0D1421" : "#F8F9FC"
+        swatch: sheet.dark ? AppPalette.background : AppTheme.lightTheme.background
         available: false
         onChosen: sheet.controller.chooseThemeOption("system")
     }

@@ -15,37 +15,16 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
-    Rectangle {
+    PageHeader {
         id: titleBar
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         height: 56
-        color: "#0D1421"
-
-        ToolButton {
-            id: backButton
-            anchors.left: parent.left
-            anchors.leftMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            contentItem: MaterialIcon {
-                name: "arrow_back"
-                color: "white"
-            }
-            onClicked: Navigation.pop(undefined)
-        }
-        Label {
-            anchors.left: backButton.right
-            anchors.leftMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            text: "实名认证"
-            color: "white"
-            font.pixelSize: 20
-            font.weight: Font.DemiBold
-        }
+        title: "实名认证"
     }
 
     BusyIndicator {
@@ -53,7 +32,7 @@ FocusScope {
         anchors.centerIn: parent
         visible: page.controller.loading
         running: visible
-        Material.accent: "#6C5CE7"
+        Material.accent: AppPalette.primary
     }
 
     Flickable {
@@ -90,7 +69,7 @@ FocusScope {
                 Label {
                     Layout.fillWidth: true
                     text: "根据相关法规，未满18岁用户无法下载游戏。请提供真实有效的身份信息进行认证。"
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
                     lineHeight: 1.4
@@ -118,17 +97,13 @@ FocusScope {
                     onTextEdited: page.controller.idNumber = text
                     onAccepted: page.controller.submitVerification()
                 }
-                Button {
+                AppButton {
                     objectName: "submitButton"
                     Layout.fillWidth: true
                     Layout.topMargin: 8
                     Layout.preferredHeight: 52
                     enabled: !page.controller.submitting
-                    highlighted: true
-                    Material.accent: "#6C5CE7"
                     text: page.controller.submitting ? "" : "提交认证"
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
                     onClicked: page.controller.submitVerification()
 
                     BusyIndicator {
@@ -147,18 +122,18 @@ FocusScope {
                 objectName: "verifiedCard"
                 visible: page.controller.verified
                 Layout.fillWidth: true
-                accent: "#00D68F"
+                accent: AppPalette.success
 
                 RowLayout {
                     spacing: 12
                     MaterialIcon {
                         name: "verified_user"
-                        color: "#00D68F"
+                        color: AppPalette.success
                         size: 32
                     }
                     Label {
                         text: "实名认证已完成"
-                        color: "#00D68F"
+                        color: AppPalette.success
                         font.pixelSize: 20
                         font.weight: Font.Bold
                     }
@@ -181,8 +156,8 @@ FocusScope {
                     implicitWidth: badgeRow.implicitWidth + 24
                     implicitHeight: badgeRow.implicitHeight + 12
                     radius: 8
-                    color: Qt.rgba(0xFC / 255, 0xAC / 255, 0x12 / 255, 0.15)
-                    border.color: Qt.rgba(0xFC / 255, 0xAC / 255, 0x12 / 255, 0.5)
+                    color: AppPalette.withAlpha(AppPalette.warning, 0.15)
+                    border.color: AppPalette.withAlpha(AppPalette.warning, 0.5)
                     Row {
                         id: badgeRow
                         anchors.centerIn: parent
@@ -190,13 +165,13 @@ FocusScope {
                         MaterialIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "warning"
-                            color: "#FCAC12"
+                            color: AppPalette.warning
                             size: 18
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "未满18岁，无法下载游戏"
-                            color: "#FCAC12"
+                            color: AppPalette.warning
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
                         }
@@ -212,7 +187,7 @@ FocusScope {
                     spacing: 8
                     MaterialIcon {
                         name: "info_outline"
-                        color: "#00CEC9"
+                        color: AppPalette.accent
                         size: 22
                     }
                     Label {
@@ -228,7 +203,7 @@ FocusScope {
                         required property string modelData
                         Layout.fillWidth: true
                         text: modelData
-                        color: "#B2B9CC"
+                        color: AppPalette.muted
                         font.pixelSize: 14
                         wrapMode: Text.Wrap
                     }
@@ -243,7 +218,7 @@ FocusScope {
         property color accent: "transparent"
         implicitHeight: cardColumn.implicitHeight + 48
         radius: 16
-        color: "#1E2746"
+        color: AppPalette.surface
         border.width: cardRoot.accent.a > 0 ? 1 : 0
         border.color: Qt.rgba(cardRoot.accent.r, cardRoot.accent.g, cardRoot.accent.b, 0.4)
         ColumnLayout {
@@ -270,7 +245,7 @@ FocusScope {
 
         Label {
             text: fieldRoot.label
-            color: "#B2B9CC"
+            color: AppPalette.muted
             font.pixelSize: 13
         }
         TextField {
@@ -278,17 +253,18 @@ FocusScope {
             Layout.fillWidth: true
             leftPadding: 44
             placeholderText: fieldRoot.hint
-            placeholderTextColor: "#6E7690"
+            Accessible.name: fieldRoot.label
+            placeholderTextColor: AppPalette.faint
             color: "white"
             font.pixelSize: 16
             selectByMouse: true
-            Material.accent: "#6C5CE7"
+            Material.accent: AppPalette.primary
             background: Rectangle {
                 implicitHeight: 48
                 radius: 12
-                color: "#2D3651"
+                color: AppPalette.raised
                 border.width: input.activeFocus || fieldRoot.error.length > 0 ? 2 : 1
-                border.color: fieldRoot.error.length > 0 ? "#FF6B6B" : (input.activeFocus ? "#6C5CE7" : Qt.rgba(1, 1, 1, 0.08))
+                border.color: fieldRoot.error.length > 0 ? AppPalette.danger : (input.activeFocus ? AppPalette.primary : Qt.rgba(1, 1, 1, 0.08))
             }
             onTextEdited: fieldRoot.textEdited()
             onAccepted: fieldRoot.accepted()
@@ -298,13 +274,13 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 name: fieldRoot.icon
                 size: 20
-                color: "#B2B9CC"
+                color: AppPalette.muted
             }
         }
         Label {
             visible: fieldRoot.error.length > 0
             text: fieldRoot.error
-            color: "#FF6B6B"
+            color: AppPalette.danger
             font.pixelSize: 12
         }
         function focusInput() {

@@ -15,8 +15,8 @@ Item {
     }
     property real bodyOpacity: 0
 
-    readonly property color primary: "#6C5CE7"
-    readonly property color muted: "#B2B9CC"
+    readonly property color primary: AppPalette.primary
+    readonly property color muted: AppPalette.muted
 
     function withAlpha(c, a) {
         return Qt.rgba(c.r, c.g, c.b, a);
@@ -40,7 +40,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
     // Top bar
@@ -48,13 +48,14 @@ Item {
         id: topBar
         width: parent.width
         height: 64
-        color: "#0D1421"
+        color: AppPalette.background
 
         ToolButton {
             id: back
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
+            Accessible.name: "返回"
             contentItem: MaterialIcon {
                 name: "arrow_back"
                 color: "white"
@@ -70,7 +71,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             height: 40
             radius: 20
-            color: "#1E2746"
+            color: AppPalette.surface
             border.width: 1
             border.color: field.activeFocus ? page.withAlpha(page.primary, 0.5) : "transparent"
 
@@ -102,6 +103,8 @@ Item {
                 font.pixelSize: 15
                 text: page.controller.query
                 Material.accent: page.primary
+                Accessible.name: "搜索游戏"
+                Accessible.searchEdit: true
                 onTextEdited: page.controller.onSearchChanged(text)
                 onAccepted: page.controller.onSearchSubmitted(text)
             }
@@ -112,6 +115,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 36
                 height: 36
+                Accessible.name: "清除"
                 contentItem: MaterialIcon {
                     name: "clear"
                     size: 20
@@ -127,6 +131,7 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
+            Accessible.name: page.controller.gridMode ? "列表显示" : "网格显示"
             contentItem: MaterialIcon {
                 name: page.controller.gridMode ? "view_list" : "grid_view"
                 color: "white"
@@ -206,7 +211,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         flat: true
                         text: "清空"
-                        Material.foreground: "#FF6B6B"
+                        Material.foreground: AppPalette.danger
                         onClicked: clearHistoryDialog.open()
                     }
                 }
@@ -224,6 +229,7 @@ Item {
                             required property string modelData
                             icon: "history"
                             text: modelData
+                            Accessible.description: "搜索历史"
                             onTapped: page.controller.selectHistoryItem(modelData)
                         }
                     }
@@ -289,6 +295,7 @@ Item {
                             icon: "local_fire_department"
                             tint: page.primary
                             text: modelData
+                            Accessible.description: "热门搜索"
                             onTapped: page.controller.selectHistoryItem(modelData)
                         }
                     }
@@ -332,11 +339,9 @@ Item {
                     color: page.muted
                     font.pixelSize: 14
                 }
-                Button {
+                AppButton {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "重新搜索"
-                    highlighted: true
-                    Material.accent: page.primary
                     onClicked: page.controller.clearSearch()
                 }
             }
@@ -358,7 +363,7 @@ Item {
                 id: resultsBar
                 width: parent.width
                 height: barColumn.implicitHeight + 32
-                color: "#0D1421"
+                color: AppPalette.background
                 // On a wide window the bar's content lines up with the capped list below it.
                 Column {
                     id: barColumn
@@ -390,6 +395,9 @@ Item {
                             }
                             Rectangle {
                                 objectName: "sortChip"
+                                Accessible.role: Accessible.Button
+                                Accessible.name: "排序: " + page.controller.sortOption
+                                Accessible.onPressAction: sortSheet.open()
                                 width: sortRow.implicitWidth + 20
                                 height: 30
                                 radius: 15
@@ -403,7 +411,7 @@ Item {
                                     Label {
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: page.controller.sortOption
-                                        color: page.primary
+                                        color: AppPalette.primaryText
                                         font.pixelSize: 13
                                         font.weight: Font.DemiBold
                                     }
@@ -411,7 +419,7 @@ Item {
                                         anchors.verticalCenter: parent.verticalCenter
                                         name: "arrow_drop_down"
                                         size: 20
-                                        color: page.primary
+                                        color: AppPalette.primaryText
                                     }
                                 }
                                 MouseArea {
@@ -436,9 +444,9 @@ Item {
                             width: filterRow.implicitWidth + 20
                             height: 30
                             radius: 15
-                            color: page.withAlpha(Qt.color("#00CEC9"), 0.15)
+                            color: page.withAlpha(Qt.color(AppPalette.accent), 0.15)
                             border.width: 1
-                            border.color: "#00CEC9"
+                            border.color: AppPalette.accent
                             Row {
                                 id: filterRow
                                 anchors.centerIn: parent
@@ -446,7 +454,7 @@ Item {
                                 Label {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: page.controller.selectedCategoryName
-                                    color: "#00CEC9"
+                                    color: AppPalette.accent
                                     font.pixelSize: 13
                                     font.weight: Font.DemiBold
                                 }
@@ -454,11 +462,15 @@ Item {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: "close"
                                     size: 16
-                                    color: "#00CEC9"
+                                    color: AppPalette.accent
                                     MouseArea {
                                         anchors.fill: parent
                                         anchors.margins: -6
                                         cursorShape: Qt.PointingHandCursor
+                                        Accessible.role: Accessible.Button
+                                        Accessible.name: "清除"
+                                        Accessible.description: "筛选: " + page.controller.selectedCategoryName
+                                        Accessible.onPressAction: page.controller.removeCategoryFilter()
                                         onClicked: page.controller.removeCategoryFilter()
                                     }
                                 }
@@ -528,6 +540,8 @@ Item {
                 leftMargin: 16
                 cellWidth: AppPalette.gridCellWidth(width - 32, 16, AppPalette.cardWidth)
                 cellHeight: (cellWidth - 16) / 0.7 + 16
+                // The arrows move through the cards; the focus goes with the current one.
+                keyNavigationEnabled: true
                 reuseItems: true
                 boundsBehavior: Flickable.DragAndOvershootBounds
                 model: visible ? page.controller.resultsModel : null
@@ -535,6 +549,11 @@ Item {
                     id: gridCell
                     required property int index
                     required property var game
+                    readonly property bool isCurrent: GridView.isCurrentItem
+                    onIsCurrentChanged: {
+                        if (isCurrent && resultGrid.activeFocus && !gridCard.activeFocus)
+                            gridCard.forceActiveFocus(Qt.TabFocusReason);
+                    }
                     property bool animated: false
                     readonly property real entrance: animated ? resultsView.clock.progress(resultsView.clock.time, resultsView.clock.stagger(index, 500), 500) : 1
                     width: resultGrid.cellWidth
@@ -544,9 +563,14 @@ Item {
                     GridView.onPooled: animated = false
                     Component.onCompleted: animated = resultsView.clock.open
                     GameCard {
+                        id: gridCard
                         width: parent.width - 16
                         height: parent.height - 16
                         game: gridCell.game
+                        onActiveFocusChanged: {
+                            if (activeFocus)
+                                resultGrid.currentIndex = gridCell.index;
+                        }
                     }
                 }
             }
@@ -575,7 +599,7 @@ Item {
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "check"
-                                color: page.primary
+                                color: AppPalette.primaryText
                             }
                         }
                         onClicked: {
@@ -603,11 +627,14 @@ Item {
         property string text
         property color tint: page.muted
         signal tapped
+        Accessible.role: Accessible.Button
+        Accessible.name: chip.text
+        Accessible.onPressAction: chip.tapped()
         width: Math.min(chipRow.implicitWidth + 28, homeWidth)
         readonly property real homeWidth: page.width - 40
         height: 36
         radius: 18
-        color: chipArea.pressed ? "#2D3651" : "#1E2746"
+        color: chipArea.pressed ? AppPalette.raised : AppPalette.surface
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.06)
         Row {

@@ -35,9 +35,9 @@ Page {
             Layout.fillWidth: true
             Layout.preferredHeight: formField.multiline ? 6 * 22 + 24 : 48
             radius: 12
-            color: "#2D3651"
+            color: AppPalette.raised
             border.width: formField.error.length > 0 ? 1 : (input.activeFocus ? 2 : 0)
-            border.color: formField.error.length > 0 ? "#FF6B6B" : "#6C5CE7"
+            border.color: formField.error.length > 0 ? AppPalette.danger : AppPalette.primary
 
             TextArea {
                 id: input
@@ -45,7 +45,8 @@ Page {
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
                 placeholderText: formField.hint
-                placeholderTextColor: "#B2B9CC"
+                placeholderTextColor: AppPalette.muted
+                Accessible.name: formField.label
                 color: "white"
                 font.pixelSize: 15
                 wrapMode: formField.multiline ? TextEdit.Wrap : TextEdit.NoWrap
@@ -60,7 +61,7 @@ Page {
         Label {
             visible: formField.error.length > 0
             text: formField.error
-            color: "#FF6B6B"
+            color: AppPalette.danger
             font.pixelSize: 12
         }
     }
@@ -75,11 +76,11 @@ Page {
         MaterialIcon {
             name: contactRow.symbol
             size: 22
-            color: "#6C5CE7"
+            color: AppPalette.primaryText
         }
         Label {
             text: contactRow.label
-            color: "#B2B9CC"
+            color: AppPalette.muted
             font.pixelSize: 14
             Layout.preferredWidth: 72
         }
@@ -93,34 +94,11 @@ Page {
     }
 
     background: Rectangle {
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
-    header: ToolBar {
-        height: 60
-        background: Rectangle {
-            color: "#0D1421"
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            spacing: 8
-            ToolButton {
-                objectName: "backButton"
-                contentItem: MaterialIcon {
-                    name: "arrow_back"
-                    color: "white"
-                }
-                onClicked: Navigation.pop(undefined)
-            }
-            Label {
-                Layout.fillWidth: true
-                text: "帮助与支持"
-                color: "white"
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-            }
-        }
+    header: PageHeader {
+        title: "帮助与支持"
     }
 
     Flickable {
@@ -151,7 +129,7 @@ Page {
                 Label {
                     Layout.fillWidth: true
                     text: "如果您有任何问题或建议，请填写以下表单与我们联系"
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
                 }
@@ -161,7 +139,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.preferredHeight: form.implicitHeight + 48
                 radius: 20
-                color: "#1E2746"
+                color: AppPalette.surface
 
                 ColumnLayout {
                     id: form
@@ -206,17 +184,13 @@ Page {
                         onEdited: text => page.controller.description = text
                     }
 
-                    Button {
+                    AppButton {
                         objectName: "submitButton"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 52
                         Layout.topMargin: 8
                         enabled: !page.controller.submitting
-                        highlighted: true
-                        Material.accent: "#6C5CE7"
                         text: page.controller.submitting ? "" : "提交反馈"
-                        font.pixelSize: 16
-                        font.weight: Font.DemiBold
                         onClicked: page.controller.submitFeedback()
                         BusyIndicator {
                             anchors.centerIn: parent
@@ -234,7 +208,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.preferredHeight: contacts.implicitHeight + 48
                 radius: 20
-                color: "#1E2746"
+                color: AppPalette.surface
 
                 ColumnLayout {
                     id: contacts

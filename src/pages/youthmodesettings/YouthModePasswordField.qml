@@ -23,7 +23,7 @@ ColumnLayout {
     Label {
         visible: root.label.length > 0
         text: root.label
-        color: "#B2B9CC"
+        color: AppPalette.muted
         font.pixelSize: 13
     }
 
@@ -31,9 +31,9 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 52
         radius: 12
-        color: "#2D3651"
+        color: AppPalette.raised
         border.width: input.activeFocus ? 2 : 1
-        border.color: input.activeFocus ? "#6C5CE7" : Qt.rgba(1, 1, 1, 0.08)
+        border.color: input.activeFocus ? AppPalette.primary : Qt.rgba(1, 1, 1, 0.08)
 
         RowLayout {
             anchors.fill: parent
@@ -44,7 +44,7 @@ ColumnLayout {
             MaterialIcon {
                 name: "lock_outline"
                 size: 20
-                color: "#B2B9CC"
+                color: AppPalette.muted
             }
 
             TextField {
@@ -52,7 +52,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: root.text
                 placeholderText: root.hint
-                placeholderTextColor: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.6)
+                placeholderTextColor: AppPalette.withAlpha(AppPalette.muted, 0.6)
                 color: "white"
                 font.pixelSize: 16
                 echoMode: root.shown ? TextInput.Normal : TextInput.Password
@@ -71,6 +71,10 @@ ColumnLayout {
                 verticalAlignment: TextInput.AlignVCenter
                 selectByMouse: true
                 onTextEdited: root.edited(text)
+                // A password field to a screen reader, even while the eye shows the digits on
+                // screen: they are never read aloud.
+                Accessible.name: root.label.length > 0 ? root.label : root.hint
+                Accessible.passwordEdit: true
             }
 
             ToolButton {
@@ -80,8 +84,9 @@ ColumnLayout {
                 contentItem: MaterialIcon {
                     name: root.shown ? "visibility_off" : "visibility"
                     size: 22
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                 }
+                Accessible.name: root.shown ? "隐藏密码" : "显示密码"
                 onClicked: root.eyeClicked()
             }
         }

@@ -22,7 +22,7 @@ Page {
         Layout.fillWidth: true
         Layout.preferredHeight: cardColumn.implicitHeight + 40
         radius: 20
-        color: "#1E2746"
+        color: AppPalette.surface
         ColumnLayout {
             id: cardColumn
             anchors.left: parent.left
@@ -40,7 +40,7 @@ Page {
         MaterialIcon {
             name: parent.symbol
             size: 24
-            color: "#6C5CE7"
+            color: AppPalette.primaryText
         }
         Label {
             text: parent.title
@@ -53,41 +53,18 @@ Page {
     component CardText: Label {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
-        color: "#B2B9CC"
+        color: AppPalette.muted
         font.pixelSize: 14
         lineHeight: 1.2
     }
 
     background: Rectangle {
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
-    header: ToolBar {
-        height: 60
-        background: Rectangle {
-            color: "#0D1421"
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            spacing: 8
-            ToolButton {
-                objectName: "backButton"
-                visible: Navigation.canGoBack
-                contentItem: MaterialIcon {
-                    name: "arrow_back"
-                    color: "white"
-                }
-                onClicked: Navigation.pop(undefined)
-            }
-            Label {
-                Layout.fillWidth: true
-                text: "青少年模式设置"
-                color: "white"
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-            }
-        }
+    header: PageHeader {
+        title: "青少年模式设置"
+        backVisible: Navigation.canGoBack
     }
 
     Flickable {
@@ -119,7 +96,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 72
                     radius: 14
-                    color: "#2D3651"
+                    color: AppPalette.raised
                     ColumnLayout {
                         anchors.left: parent.left
                         anchors.leftMargin: 16
@@ -134,7 +111,7 @@ Page {
                         }
                         Label {
                             text: page.controller.youthModeOn ? "当前为受限模式" : "当前为标准模式"
-                            color: page.controller.youthModeOn ? "#A29BFE" : "#B2B9CC"
+                            color: page.controller.youthModeOn ? AppPalette.secondary : AppPalette.muted
                             font.pixelSize: 13
                         }
                     }
@@ -145,7 +122,8 @@ Page {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         checked: page.controller.youthModeOn
-                        Material.accent: "#6C5CE7"
+                        Material.accent: AppPalette.primary
+                        Accessible.name: "青少年模式"
                         // The controller decides (switching off may need the password): the
                         // switch goes back to showing its answer, then asks.
                         onToggled: {
@@ -185,7 +163,7 @@ Page {
                         MaterialIcon {
                             name: "check_circle"
                             size: 22
-                            color: "#00D68F"
+                            color: AppPalette.success
                         }
                         Label {
                             Layout.fillWidth: true
@@ -198,7 +176,7 @@ Page {
                             objectName: "changePasswordButton"
                             flat: true
                             text: "修改密码"
-                            Material.foreground: "#A29BFE"
+                            Material.foreground: AppPalette.secondary
                             onClicked: page.controller.changePassword()
                         }
                     }
@@ -246,16 +224,16 @@ Page {
                         spacing: 6
                         Label {
                             text: "每日时长限制（小时）"
-                            color: "#B2B9CC"
+                            color: AppPalette.muted
                             font.pixelSize: 13
                         }
                         Rectangle {
                             Layout.fillWidth: true
                             Layout.preferredHeight: 52
                             radius: 12
-                            color: "#2D3651"
+                            color: AppPalette.raised
                             border.width: hoursField.activeFocus ? 2 : 1
-                            border.color: hoursField.activeFocus ? "#6C5CE7" : Qt.rgba(1, 1, 1, 0.08)
+                            border.color: hoursField.activeFocus ? AppPalette.primary : Qt.rgba(1, 1, 1, 0.08)
                             RowLayout {
                                 anchors.fill: parent
                                 anchors.leftMargin: 14
@@ -264,15 +242,16 @@ Page {
                                 MaterialIcon {
                                     name: "timer"
                                     size: 20
-                                    color: "#B2B9CC"
+                                    color: AppPalette.muted
                                 }
                                 TextField {
                                     id: hoursField
                                     objectName: "hoursField"
                                     Layout.fillWidth: true
+                                    Accessible.name: "每日可用时长（小时）"
                                     text: page.controller.hoursText
                                     placeholderText: "1-8"
-                                    placeholderTextColor: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.6)
+                                    placeholderTextColor: AppPalette.withAlpha(AppPalette.muted, 0.6)
                                     color: "white"
                                     font.pixelSize: 16
                                     maximumLength: 1
@@ -297,7 +276,7 @@ Page {
                         Layout.alignment: Qt.AlignBottom
                         Layout.bottomMargin: 14
                         text: page.controller.dailyLimitText
-                        color: "#6C5CE7"
+                        color: AppPalette.primaryText
                         font.pixelSize: 18
                         font.weight: Font.Bold
                     }
@@ -332,9 +311,9 @@ Page {
                             rightPadding: 16
                             background: Rectangle {
                                 radius: 19
-                                color: chip.selected ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.28) : "#2D3651"
+                                color: chip.selected ? AppPalette.withAlpha(AppPalette.primary, 0.28) : AppPalette.raised
                                 border.width: 1
-                                border.color: chip.selected ? "#6C5CE7" : Qt.rgba(1, 1, 1, 0.1)
+                                border.color: chip.selected ? AppPalette.primary : Qt.rgba(1, 1, 1, 0.1)
                             }
                             contentItem: Row {
                                 spacing: 6
@@ -343,12 +322,12 @@ Page {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: "check"
                                     size: 18
-                                    color: "#A29BFE"
+                                    color: AppPalette.secondary
                                 }
                                 Label {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: chip.modelData.label
-                                    color: chip.selected ? "white" : "#B2B9CC"
+                                    color: chip.selected ? "white" : AppPalette.muted
                                     font.pixelSize: 14
                                 }
                             }
@@ -373,21 +352,21 @@ Page {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 84
                         radius: 14
-                        color: Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15)
+                        color: AppPalette.withAlpha(AppPalette.primary, 0.15)
                         ColumnLayout {
                             anchors.centerIn: parent
                             spacing: 4
                             Label {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: page.controller.todayUsageText
-                                color: "#6C5CE7"
+                                color: AppPalette.primaryText
                                 font.pixelSize: 22
                                 font.weight: Font.Bold
                             }
                             Label {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: "已使用"
-                                color: "#B2B9CC"
+                                color: AppPalette.muted
                                 font.pixelSize: 13
                             }
                         }
@@ -403,14 +382,14 @@ Page {
                             Label {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: page.controller.remainingTimeText
-                                color: "#00D68F"
+                                color: AppPalette.success
                                 font.pixelSize: 22
                                 font.weight: Font.Bold
                             }
                             Label {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: "剩余时间"
-                                color: "#B2B9CC"
+                                color: AppPalette.muted
                                 font.pixelSize: 13
                             }
                         }
@@ -421,12 +400,12 @@ Page {
                     Layout.topMargin: 4
                     Layout.preferredHeight: 8
                     radius: 4
-                    color: "#2D3651"
+                    color: AppPalette.raised
                     Rectangle {
                         width: parent.width * page.controller.usageProgress
                         height: parent.height
                         radius: 4
-                        color: page.controller.usageOverLimit ? "#FF6B6B" : "#6C5CE7"
+                        color: page.controller.usageOverLimit ? AppPalette.danger : AppPalette.primary
                     }
                 }
             }
@@ -441,7 +420,7 @@ Page {
                 Layout.preferredHeight: 56
                 background: Rectangle {
                     radius: 12
-                    color: saveButton.down ? "#5B4BD6" : "#6C5CE7"
+                    color: saveButton.down ? AppPalette.primaryPressed : AppPalette.primary
                 }
                 contentItem: Label {
                     text: "保存设置"
@@ -463,11 +442,11 @@ Page {
                     radius: 12
                     color: resetButton.down ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.15) : "transparent"
                     border.width: 1.5
-                    border.color: "#FF6B6B"
+                    border.color: AppPalette.danger
                 }
                 contentItem: Label {
                     text: "重置设置"
-                    color: "#FF6B6B"
+                    color: AppPalette.danger
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                     horizontalAlignment: Text.AlignHCenter
@@ -494,7 +473,7 @@ Page {
         Overlay.modal: Rectangle {
             color: Qt.rgba(0, 0, 0, 0.6)
         }
-        Material.background: "#1E2746"
+        Material.background: AppPalette.surface
         objectName: "resetDialog"
         title: "重置设置"
         message: "确定要重置所有青少年模式设置吗？此操作将清除所有配置和使用记录。"

@@ -42,7 +42,7 @@ BottomSheet {
         width: 40
         height: 4
         radius: 2
-        color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.4)
+        color: AppPalette.withAlpha(AppPalette.muted, 0.4)
     }
     Item {
         width: 1
@@ -92,7 +92,7 @@ BottomSheet {
             rightPadding: 12
             background: Rectangle {
                 radius: 14
-                color: row.down || row.hovered ? "#364063" : "#2D3651"
+                color: row.down || row.hovered ? AppPalette.outline : AppPalette.raised
             }
             contentItem: RowLayout {
                 spacing: 14
@@ -100,12 +100,12 @@ BottomSheet {
                     Layout.preferredWidth: 44
                     Layout.preferredHeight: 44
                     radius: 12
-                    color: row.choice === "off" ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.18) : Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.2)
+                    color: row.choice === "off" ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.18) : AppPalette.withAlpha(AppPalette.primary, 0.2)
                     MaterialIcon {
                         anchors.centerIn: parent
                         name: row.symbol
                         size: 24
-                        color: row.choice === "off" ? "#FF6B6B" : "#A29BFE"
+                        color: row.choice === "off" ? AppPalette.danger : AppPalette.secondary
                     }
                 }
                 ColumnLayout {
@@ -121,14 +121,14 @@ BottomSheet {
                     Label {
                         Layout.fillWidth: true
                         text: row.subtitle
-                        color: "#B2B9CC"
+                        color: AppPalette.muted
                         font.pixelSize: 13
                     }
                 }
                 MaterialIcon {
                     name: "chevron_right"
                     size: 22
-                    color: "#B2B9CC"
+                    color: AppPalette.muted
                 }
             }
             onClicked: {

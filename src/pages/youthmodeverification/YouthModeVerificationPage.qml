@@ -28,7 +28,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0D1421"
+        color: AppPalette.background
     }
 
     Flickable {
@@ -67,11 +67,11 @@ Item {
                     gradient: Gradient {
                         GradientStop {
                             position: 0
-                            color: "#6C5CE7"
+                            color: AppPalette.primary
                         }
                         GradientStop {
                             position: 1
-                            color: "#A29BFE"
+                            color: AppPalette.secondary
                         }
                     }
                 }
@@ -96,7 +96,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: "为保护青少年健康使用，当前应用处于受限模式"
-                color: "#B2B9CC"
+                color: AppPalette.muted
                 font.pixelSize: 15
             }
 
@@ -108,7 +108,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: timeColumn.implicitHeight + 48
                 radius: 20
-                color: page.controller.timeExceeded ? "#FF6B6B" : "#6C5CE7"
+                color: page.controller.timeExceeded ? AppPalette.danger : AppPalette.primary
                 Behavior on color {
                     ColorAnimation {
                         duration: 300
@@ -162,7 +162,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: passwordColumn.implicitHeight + 40
                 radius: 20
-                color: "#1E2746"
+                color: AppPalette.surface
 
                 ColumnLayout {
                     id: passwordColumn
@@ -177,7 +177,7 @@ Item {
                         MaterialIcon {
                             name: "lock"
                             size: 22
-                            color: "#6C5CE7"
+                            color: AppPalette.primaryText
                         }
                         Label {
                             text: "家长验证"
@@ -190,7 +190,7 @@ Item {
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
                         text: "家长可输入密码来暂时解除限制或修改设置"
-                        color: "#B2B9CC"
+                        color: AppPalette.muted
                         font.pixelSize: 14
                     }
                     YouthModePasswordField {
@@ -218,7 +218,7 @@ Item {
                 Layout.preferredHeight: 56
                 background: Rectangle {
                     radius: 12
-                    color: continueButton.down ? "#5B4BD6" : "#6C5CE7"
+                    color: continueButton.down ? AppPalette.primaryPressed : AppPalette.primary
                 }
                 contentItem: Item {
                     Row {
@@ -250,9 +250,9 @@ Item {
                 flat: true
                 background: Rectangle {
                     radius: 12
-                    color: parentButton.down ? Qt.rgba(0x6C / 255, 0x5C / 255, 0xE7 / 255, 0.15) : "transparent"
+                    color: parentButton.down ? AppPalette.withAlpha(AppPalette.primary, 0.15) : "transparent"
                     border.width: 1.5
-                    border.color: "#6C5CE7"
+                    border.color: AppPalette.primary
                 }
                 contentItem: Item {
                     Row {
@@ -262,12 +262,12 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "security"
                             size: 20
-                            color: "#A29BFE"
+                            color: AppPalette.secondary
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "家长验证"
-                            color: "#A29BFE"
+                            color: AppPalette.secondary
                             font.pixelSize: 16
                             font.weight: Font.DemiBold
                         }
@@ -281,7 +281,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 flat: true
                 text: "查看青少年模式设置"
-                Material.foreground: "#B2B9CC"
+                Material.foreground: AppPalette.muted
                 font.pixelSize: 14
                 onClicked: page.controller.openSettings()
             }
@@ -291,7 +291,7 @@ Item {
                 Layout.topMargin: 20
                 Layout.alignment: Qt.AlignHCenter
                 text: "青少年模式帮助培养健康的使用习惯"
-                color: "#B2B9CC"
+                color: AppPalette.muted
                 font.pixelSize: 13
             }
             RowLayout {
@@ -301,11 +301,11 @@ Item {
                 MaterialIcon {
                     name: "info_outline"
                     size: 16
-                    color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.7)
+                    color: AppPalette.withAlpha(AppPalette.muted, 0.7)
                 }
                 Label {
                     text: "适度游戏益脑，沉迷游戏伤身"
-                    color: Qt.rgba(0xB2 / 255, 0xB9 / 255, 0xCC / 255, 0.7)
+                    color: AppPalette.withAlpha(AppPalette.muted, 0.7)
                     font.pixelSize: 12
                 }
             }
@@ -324,7 +324,7 @@ Item {
         Overlay.modal: Rectangle {
             color: Qt.rgba(0, 0, 0, 0.6)
         }
-        Material.background: "#1E2746"
+        Material.background: AppPalette.surface
         objectName: "turnOffDialog"
         title: "关闭青少年模式"
         message: "确定要关闭青少年模式吗？关闭后将移除所有使用限制。"

@@ -1,0 +1,521 @@
+#include "game.h"
+#include "gamelistpagecontroller.h"
+#include "messagequeue.h"
+#include "navigation.h"
+#include "platform.h"
+#include "startup.h"
+#include "testenv.h"
+#include "windowcheck.h"
+
+#include <QAccessible>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// Every screen, opened in the running main window, as a screen reader meets it: whatever takes a
+// click is a control of the accessibility tree with a role, a name and an action that does what
+// the click does, and no two controls of a screen are told apart by nothing.
+namespace
+{
+enum class Needs {
+    Nothing,
+    CatalogueGame,
+    OnlineGame,
+    GameList,
+};
+
+struct Screen
+{
+    QString name;
+    int section = -1; // a section of the main frame, switched rather than pushed
+    Needs needs = Needs::Nothing;
+    int signedIn = -1; // -1: both states, else only in that one
+};
+
+const QList<Screen> &screens()
+{
+    static const QList<Screen> list {
+        { u"HomePage"_s, 0 },
+        { u"CategoriesPage"_s, 1 },
+        { u"FavoritesPage"_s, 2 },
+        { u"ProfilePage"_s, 3 },
+        { u"DownloadManagerPage"_s },
+        { u"DownloadSettingsPage"_s },
+        { u"GameDetailPage"_s, -1, Needs::CatalogueGame },
+        { u"GameListPage"_s, -1, Needs::GameList },
+        { u"InvitationRewardsPage"_s },
+        { u"LoginPage"_s },
+        { u"MoreSettingsPage"_s },
+        { u"NotificationSettingsPage"_s },
+        { u"OnlineGamePage"_s, -1, Needs::OnlineGame },
+        { u"OnlineGamesPage"_s },
+        // Signed out these hand over to the sign-in page or close themselves.
+        { u"PersonalInfoPage"_s, -1, Needs::Nothing, 1 },
+        { u"PlaceholderPage"_s },
+        { u"RealNameVerificationPage"_s, -1, Needs::Nothing, 1 },
+        { u"SearchPage"_s },
+        { u"SupportPage"_s },
+        { u"YouthModeSettingsPage"_s },
+        { u"YouthModeVerificationPage"_s },
+    };
+    return list;
+}
+
+// Roles a user can act on; anything else (a pane, a client area, a label) is not a control.
+bool isControlRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ListItem:
+    case QAccessible::MenuItem:
+    case QAccessible::Link:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a signal has a handler: QObject keeps that to its subclasses, and a pointer to the
+// member, taken through one, is the lawful way in.
+struct SignalPeek : QObject
+{
+    using QObject::isSignalConnected;
+};
+
+bool isEditor(const QQuickItem *item)
+{
+    return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+// Takes a click: a button of Qt Quick Controls, a MouseArea with a handler, an item with a
+// TapHandler, a text field. Views (they only scroll) and hover-only areas do not.
+bool takesClick(QQuickItem *item)
+{
+    if (item->inherits("QQuickFlickable") || item->inherits("QQuickPopupItem") || !item->isEnabled()) {
+        return false;
+    }
+    if (item->inherits("QQuickAbstractButton") || isEditor(item)) {
+        return true;
+    }
+    if (item->inherits("QQuickMouseArea")) {
+        if (item->acceptedMouseButtons() == Qt::NoButton) {
+            return false;
+        }
+        static const QList<QByteArray> handlers { "clicked(QQuickMouseEvent*)", "pressed(QQuickMouseEvent*)", "released(QQuickMouseEvent*)",
+            "doubleClicked(QQuickMouseEvent*)", "pressAndHold(QQuickMouseEvent*)" };
+        const QMetaObject *meta = item->metaObject();
+        for (const QByteArray &handler : handlers) {
+            const int index = meta->indexOfSignal(handler.constData());
+            if (index >= 0 && (item->*(&SignalPeek::isSignalConnected))(meta->method(index))) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const auto objects = item->children();
+    for (const QObject *object : objects) {
+        if (object->inherits("QQuickTapHandler") && object->property("enabled").toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Drawn: visible and opaque all the way up, of some size, and inside the window and every
+// ancestor that clips it (the sections the main frame has slid away are not drawn).
+bool isDrawn(QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (QQuickItem *i = item; i; i = i->parentItem()) {
+        opacity *= i->isVisible() ? i->opacity() : 0;
+    }
+    if (opacity <= 0.01 || item->width() <= 0 || item->height() <= 0) {
+        return false;
+    }
+    QQuickWindow *window = item->window();
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (!rect.intersects(QRectF(0, 0, window->width(), window->height()))) {
+        return false;
+    }
+    for (QQuickItem *i = item->parentItem(); i; i = i->parentItem()) {
+        if (i->clip() && !rect.intersects(i->mapRectToScene(QRectF(0, 0, i->width(), i->height())))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString pathOf(const QQuickItem *item)
+{
+    QStringList parts;
+    for (const QQuickItem *i = item; i && parts.size() < 5; i = i->parentItem()) {
+        QString part = QString::fromLatin1(i->metaObject()->className()).section(u'_', 0, 0);
+        if (!i->objectName().isEmpty()) {
+            part += u'#' + i->objectName();
+        }
+        parts.prepend(part);
+    }
+    return parts.join(u" > "_s);
+}
+
+void walk(QAccessibleInterface *node, QSet<QObject *> &seen, int depth = 0)
+{
+    if (!node || depth > 200) {
+        return;
+    }
+    if (QObject *object = node->object()) {
+        seen.insert(object);
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        walk(node->child(i), seen, depth + 1);
+    }
+}
+
+void forEachItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visit)
+{
+    visit(root);
+    const auto children = root->childItems();
+    for (QQuickItem *child : children) {
+        forEachItem(child, visit);
+    }
+}
+
+// The problems a screen reader user meets on what the window shows; empty when there are none.
+QStringList problems(QQuickWindow *window)
+{
+    // Without the platform's bridge (offscreen), controls take their roles only when told
+    // that a reader arrived.
+    if (!QAccessible::isActive()) {
+        QAccessible::setActive(true);
+    }
+    QSet<QObject *> tree;
+    walk(QAccessible::queryAccessibleInterface(window), tree);
+
+    QStringList found;
+    QList<QAccessibleInterface *> controls;
+    forEachItem(window->contentItem(), [&](QQuickItem *item) {
+        if (!takesClick(item) || !isDrawn(item)) {
+            return;
+        }
+        // A MouseArea or a TapHandler serves the item it fills: that one is the control.
+        QQuickItem *control = nullptr;
+        for (QQuickItem *candidate : { item, item->parentItem() }) {
+            if (!control && candidate && tree.contains(candidate)) {
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(candidate);
+                if (face && isControlRole(face->role())) {
+                    control = candidate;
+                }
+            }
+            if (item->inherits("QQuickAbstractButton") || isEditor(item)) {
+                break;
+            }
+        }
+        if (!control) {
+            found.append(u"%1: not a control of the accessibility tree"_s.arg(pathOf(item)));
+            return;
+        }
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+        if (controls.contains(face)) {
+            return;
+        }
+        controls.append(face);
+        const QString name = face->text(QAccessible::Name).trimmed();
+        if (name.isEmpty()) {
+            found.append(u"%1: no name"_s.arg(pathOf(control)));
+        }
+        if (face->role() != QAccessible::EditableText) {
+            const QStringList actions = face->actionInterface() ? face->actionInterface()->actionNames() : QStringList();
+            if (!actions.contains(QAccessibleActionInterface::pressAction()) && !actions.contains(QAccessibleActionInterface::toggleAction())
+                && !actions.contains(QAccessibleActionInterface::increaseAction())) {
+                found.append(u"%1 \"%2\": no press action (%3)"_s.arg(pathOf(control), name, actions.join(u',')));
+            }
+        }
+    });
+
+    QHash<QString, QAccessibleInterface *> byText;
+    for (QAccessibleInterface *face : std::as_const(controls)) {
+        const QString name = face->text(QAccessible::Name).trimmed();
+        if (name.isEmpty()) {
+            continue;
+        }
+        const QString key = name + u'\n' + face->text(QAccessible::Description);
+        if (QAccessibleInterface *other = byText.value(key)) {
+            found.append(u"\"%1\" names both %2 and %3 with the same description"_s.arg(
+                name, pathOf(qobject_cast<QQuickItem *>(other->object())), pathOf(qobject_cast<QQuickItem *>(face->object()))));
+        } else {
+            byText.insert(key, face);
+        }
+    }
+    return found;
+}
+
+struct Fixture
+{
+    bool signedIn = false;
+    TestEnv env;
+    QList<Game> games;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+}
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        // The bridge a screen reader talks to, on even where no screen reader runs.
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Startup::configureApplication();
+        Platform::setLauncherForTesting([](Platform::LaunchKind, const QUrl &) {
+            return true;
+        });
+        // The bridge to a screen reader comes up over D-Bus; windows made once it is up are
+        // exposed as a reader finds them. Offscreen there is none (see problems()).
+        (void)QTest::qWaitFor(
+            [] {
+                return QAccessible::isActive();
+            },
+            5000);
+        qInfo("accessibility bridge active: %d", int(QAccessible::isActive()));
+    }
+
+    void cleanupTestCase()
+    {
+        dropFixture();
+        Platform::setLauncherForTesting({});
+    }
+
+    void everyControlIsNamedAndActionable_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("screen");
+        for (const bool signedIn : { false, true }) {
+            for (qsizetype i = 0; i < screens().size(); ++i) {
+                if (screens().at(i).signedIn == -1 || screens().at(i).signedIn == int(signedIn)) {
+                    QTest::addRow("%s %s", signedIn ? "signed in" : "signed out", qPrintable(screens().at(i).name)) << signedIn << int(i);
+                }
+            }
+        }
+    }
+
+    void everyControlIsNamedAndActionable()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(int, screen);
+        const Screen &s = screens().at(screen);
+        // Qt Quick Controls name a button after its text only when a reader is there as the
+        // button is made; told later (setActive), they keep their role but lose names set in
+        // QML. Without the platform bridge the walk would report that, not the screens.
+        if (!QAccessible::isActive()) {
+            QSKIP("no accessibility bridge to a screen reader in this session");
+        }
+        useWindow(signedIn);
+        QVERIFY(m_fixture && m_fixture->window);
+        QQuickWindow *window = m_fixture->window;
+        if (Navigation::instance()->depth() != 1) {
+            Navigation::instance()->clearAndOpenRoute(u"/home"_s);
+        }
+        QTRY_COMPARE(WindowCheck::currentScreenName(window), u"mainPage"_s);
+        QQuickItem *frame = WindowCheck::currentScreen(window);
+        auto *frameController = frame->property("controller").value<QObject *>();
+        QVERIFY(frameController);
+
+        const auto game = [&](bool online) {
+            for (const Game &g : std::as_const(m_fixture->games)) {
+                if (g.isOnlineGame == online && (online || !g.screenshots.isEmpty())) {
+                    return g;
+                }
+            }
+            return Game();
+        };
+        QVariantMap properties;
+        switch (s.needs) {
+        case Needs::Nothing:
+            break;
+        case Needs::CatalogueGame:
+            properties = { { u"game"_s, QVariant::fromValue(game(false)) }, { u"gameId"_s, game(false).id } };
+            break;
+        case Needs::OnlineGame:
+            properties = { { u"game"_s, QVariant::fromValue(game(true)) }, { u"handOverOnOpen"_s, false } };
+            break;
+        case Needs::GameList:
+            properties = GameListPageController::pageProperties(u"热门游戏"_s, m_fixture->games.mid(0, 12));
+            break;
+        }
+
+        QQuickItem *shown = nullptr;
+        if (s.section >= 0) {
+            QMetaObject::invokeMethod(frameController, "onItemTapped", Q_ARG(int, s.section));
+            QTRY_COMPARE(frameController->property("selectedIndex").toInt(), s.section);
+            shown = frame;
+        } else {
+            QVERIFY(Navigation::instance()->push(s.name, properties) > 0);
+            QTRY_VERIFY(WindowCheck::currentScreen(window) != frame);
+            QTRY_VERIFY(!window->findChild<QQuickItem *>(u"navigationStack"_s)->property("busy").toBool());
+            shown = WindowCheck::currentScreen(window);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!loading(shown), 10000);
+
+        // Entrances slide items in: what is checked is the screen once they are over.
+        QStringList found;
+        (void)QTest::qWaitFor(
+            [&] {
+                found = problems(window);
+                return found.isEmpty();
+            },
+            1500);
+
+        if (s.section >= 0) {
+            QMetaObject::invokeMethod(frameController, "onItemTapped", Q_ARG(int, 0));
+        } else {
+            Navigation::instance()->clearAndOpenRoute(u"/home"_s);
+            QTRY_COMPARE(WindowCheck::currentScreenName(window), u"mainPage"_s);
+        }
+        if (!found.isEmpty()) {
+            QFAIL(qPrintable(u"\n    "_s + found.join(u"\n    "_s)));
+        }
+    }
+
+    // The parental password is typed into a field that says it is one, and the tree never reads
+    // the digits back.
+    void passwordFieldsKeepTheirSecret()
+    {
+        useWindow(false);
+        QQuickWindow *window = m_fixture->window;
+        QVERIFY(Navigation::instance()->push(u"YouthModeVerificationPage"_s, {}) > 0);
+        QTRY_COMPARE(WindowCheck::currentScreenName(window), u"youthModeVerificationPage"_s);
+        QQuickItem *box = nullptr;
+        QTRY_VERIFY((box = WindowCheck::item(window, u"parentPasswordField"_s)));
+        QQuickItem *field = box->property("field").value<QQuickItem *>();
+        QVERIFY(field);
+        field->setProperty("text", u"123456"_s);
+        // Hidden as dots, and shown in clear by the eye button: read back in neither.
+        for (const bool shown : { false, true }) {
+            box->setProperty("shown", shown);
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(face);
+            QCOMPARE(face->role(), QAccessible::EditableText);
+            QVERIFY(face->state().passwordEdit);
+            // Qt 6.4's interface for a text input reads its text back even when it is marked as
+            // a password: the field needs an interface of its own that masks it.
+            QEXPECT_FAIL("", "a password input still reads its text back", Abort);
+            QVERIFY2(!face->text(QAccessible::Value).contains(u"123"_s), qPrintable(face->text(QAccessible::Value)));
+            if (QAccessibleTextInterface *text = face->textInterface()) {
+                QVERIFY2(!text->text(0, text->characterCount()).contains(u"123"_s), qPrintable(text->text(0, text->characterCount())));
+            }
+        }
+        Navigation::instance()->clearAndOpenRoute(u"/home"_s);
+        QTRY_COMPARE(WindowCheck::currentScreenName(window), u"mainPage"_s);
+    }
+
+    // The message at the bottom (a download done, a failure) is read out as it appears: an
+    // alert whose name is the text, and the alert event screen readers speak at once.
+    void messagesAreAnnounced()
+    {
+        useWindow(false);
+        QQuickWindow *window = m_fixture->window;
+        static QList<QObject *> alerts;
+        alerts.clear();
+        const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+            if (event->type() == QAccessible::Alert) {
+                alerts.append(event->object());
+            }
+        });
+        const QString text = u"星河旅途 下载完成！"_s;
+        MessageQueue::instance()->success(text, 60000);
+        QQuickItem *card = WindowCheck::item(window, u"messageCard"_s);
+        QVERIFY(card);
+        QTRY_VERIFY(WindowCheck::isShown(card));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::AlertMessage);
+        QCOMPARE(face->text(QAccessible::Name), text);
+        // Without a screen reader's bridge the platform drops events before any handler.
+        if (QAccessible::isActive()) {
+            QTRY_VERIFY(alerts.contains(card));
+        }
+        MessageQueue::instance()->clear();
+        QAccessible::installUpdateHandler(previous);
+        QTRY_COMPARE(face->text(QAccessible::Name), QString());
+    }
+
+private:
+    static bool loading(QQuickItem *screen)
+    {
+        auto *controller = screen->property("controller").value<QObject *>();
+        return controller && (controller->property("loading").toBool() || controller->property("isLoading").toBool());
+    }
+
+    void useWindow(bool signedIn)
+    {
+        if (m_fixture && m_fixture->signedIn == signedIn) {
+            return;
+        }
+        dropFixture();
+        auto fixture = std::make_unique<Fixture>();
+        fixture->signedIn = signedIn;
+        fixture->env.startService();
+        const QJsonArray catalogue = fixture->env.request(u"GET"_s, u"/games"_s).value(u"data"_s).toArray();
+        fixture->games = Game::readableFromJson(catalogue);
+        QVERIFY(!fixture->games.isEmpty());
+        if (signedIn) {
+            QVERIFY(fixture->env.signIn(u"13800138000"_s));
+        }
+        fixture->engine = std::make_unique<QQmlApplicationEngine>();
+        QQuickWindow *window = Startup::loadMainWindow(*fixture->engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s) } });
+        QVERIFY(window);
+        fixture->window = window;
+        window->resize(1600, 1000);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE(WindowCheck::currentScreenName(window), u"mainPage"_s);
+        m_fixture = std::move(fixture);
+    }
+
+    void dropFixture()
+    {
+        if (!m_fixture) {
+            return;
+        }
+        // The window goes before the state folder and the service it reads from. Its interface
+        // goes first: Qt's cache would otherwise hand it to a new window at the same address.
+        if (m_fixture->window) {
+            if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(m_fixture->window)) {
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+            }
+        }
+        m_fixture->engine.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_fixture.reset();
+    }
+
+    std::unique_ptr<Fixture> m_fixture;
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "tst_accessibility.moc"
