@@ -1,7 +1,5 @@
 #include "downloadtransferjob.h"
 
-#include "platform.h"
-
 #include <QFile>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -66,88 +64,6 @@ std::chrono::milliseconds DownloadSpeedLimiter::wait() const
     return std::chrono::milliseconds(std::clamp<qint64>(qint64(ms), 5, 100));
 }
 
-DownloadWriteBehind::DownloadWriteBehind(const QString &path, qint64 from, DurableCallback onDurable)
-    : m_written(from)
-    , m_from(from)
-    , m_onDurable(std::move(onDurable))
-{
-    QString error;
-    m_handle = Platform::openForWriteOut(path, &error);
-    if (m_handle == -1) {
-        // Without it the file is still written and synced at the end, only all at once.
-        return;
-    }
-    m_thread = std::thread([this] {
-        run();
-    });
-}
-
-DownloadWriteBehind::~DownloadWriteBehind()
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_one();
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
-    Platform::closeWriteOut(m_handle);
-}
-
-void DownloadWriteBehind::advance(qint64 written)
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        if (written < m_written + Step) {
-            m_written = std::max(m_written, written);
-            return;
-        }
-        m_written = written;
-    }
-    m_wake.notify_one();
-}
-
-void DownloadWriteBehind::run()
-{
-    // [finished, started) is on its way to the disk; [from, finished) is written out;
-    // [from, durable) is synced.
-    qint64 started = m_from;
-    qint64 finished = m_from;
-    qint64 durable = m_from;
-    for (;;) {
-        qint64 end = 0;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] {
-                return m_stop || m_written >= started + Step;
-            });
-            if (m_stop) {
-                // What is left is the final sync's (or the next resume's) to write.
-                return;
-            }
-            end = m_written;
-        }
-        Platform::startWriteOut(m_handle, started, end - started);
-        // The range before stays in flight one step longer: waiting for the newest bytes at
-        // once would leave the disk idle while the next step fills.
-        if (started > finished) {
-            Platform::finishWriteOut(m_handle, finished, started - finished);
-            finished = started;
-        }
-        started = end;
-        if (finished - durable >= DurableStep) {
-            QString error;
-            if (Platform::syncData(m_handle, &error)) {
-                durable = finished;
-                if (m_onDurable) {
-                    m_onDurable(durable);
-                }
-            }
-        }
-    }
-}
-
 DownloadTransferJob::DownloadTransferJob(QNetworkReply *reply, QFile *file, const Options &options)
     : m_reply(reply)
     , m_file(file)
@@ -168,8 +84,6 @@ DownloadTransferJob::DownloadTransferJob(QNetworkReply *reply, QFile *file, cons
     connect(reply, &QNetworkReply::readyRead, this, &DownloadTransferJob::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &DownloadTransferJob::onFinished);
 }
-
-DownloadTransferJob::~DownloadTransferJob() = default;
 
 QByteArray DownloadTransferJob::usableValidator(const QByteArray &etag, const QByteArray &lastModified)
 {
@@ -308,15 +222,6 @@ void DownloadTransferJob::onReadyRead()
         if (m_end != End::Running) {
             return;
         }
-        if (m_options.writeBehind) {
-            DownloadWriteBehind::DurableCallback onDurable;
-            if (m_options.onDurable) {
-                onDurable = [callback = m_options.onDurable, validator = m_validator, total = m_total](qint64 durable) {
-                    callback(durable, validator, total);
-                };
-            }
-            m_writeBehind = std::make_unique<DownloadWriteBehind>(m_file->fileName(), m_offset, std::move(onDurable));
-        }
     }
     heardFromServer();
     while (m_reply->bytesAvailable() > 0) {
@@ -343,9 +248,6 @@ void DownloadTransferJob::onReadyRead()
             return;
         }
         m_received += n;
-        if (m_writeBehind && m_file->flush()) {
-            m_writeBehind->advance(written());
-        }
         if (m_options.writeDelayPerMiB.count() > 0) {
             QThread::usleep(static_cast<unsigned long>(m_options.writeDelayPerMiB.count() * n / (1024 * 1024)));
         }
@@ -422,8 +324,5 @@ void DownloadTransferJob::finish()
     m_done = true;
     m_silence.stop();
     m_throttle.stop();
-    // Its worker touches the file and its record: it ends before the transfer's end path
-    // closes, records or renames them.
-    m_writeBehind.reset();
     QMetaObject::invokeMethod(this, &DownloadTransferJob::done, Qt::QueuedConnection);
 }
