@@ -90,7 +90,9 @@ QCoro::Task<> RealNameVerificationPageController::loadVerificationStatusTask()
 
 QCoro::Task<std::optional<QString>> RealNameVerificationPageController::sendVerification(QString *successMessage)
 {
-    const std::optional<QString> token = co_await ApiClient::storedTokenOnceLoaded();
+    // The page opens from the profile or a refused download, well after start-up: the
+    // credential store has answered by then.
+    const std::optional<QString> token = ApiClient::storedToken();
     if (!token) {
         co_return u"Exception: 用户未登录"_s;
     }
