@@ -151,6 +151,9 @@ public:
     void checkpoint();
     // Ends this program's running period, adding its unfinished minute. Runs at quit.
     void endUsagePeriod();
+    // Once the running period has reached the limit, it ends and allowanceUsedUp() is
+    // announced. Runs every second while this program has a period running.
+    void checkAllowance();
     [[nodiscard]] bool isCountingUsage() const { return m_counting; }
 
     static inline const QString YouthModeEnabledKey = QStringLiteral("youth_mode_enabled");
@@ -186,8 +189,6 @@ private:
     bool rollOverIfNewDay(qint64 now);
     // The local date at wall time `now`, no later than the time that passed in this run allows.
     [[nodiscard]] QDate currentDate(qint64 now) const;
-    // The running period has reached the limit: it ends, and the gate is asked for.
-    void checkAllowance();
     // Milliseconds of the current lockout still to wait on the monotonic clock; 0 when none.
     qint64 lockRemainingMs();
     void clearPasswordFailures();

@@ -9,6 +9,8 @@
 #include "youthmodesettingscontroller.h"
 #include "youthmodeverificationcontroller.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -227,7 +229,7 @@ private Q_SLOTS:
         QTest::keyClick(screen.window, Qt::Key_Escape);
         Navigation::instance()->pop();
         Navigation::instance()->replace(u"MainPage"_s);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(currentScreen(screen.window), gate);
         QCOMPARE(Navigation::instance()->depth(), 3);
 
@@ -241,6 +243,47 @@ private Q_SLOTS:
         QVERIFY(!parental->isCountingUsage());
         ParentalControlService::setClockForTesting({});
         ParentalControlService::resetInstanceForTesting();
+    }
+
+    void pastedPasswordsKeepSixDigits_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        const QList<QStringList> fields { { u"YouthModeVerificationPage"_s, u"parentPasswordField"_s, u"password"_s },
+            { u"YouthModeSettingsPage"_s, u"newPasswordField"_s, u"newPassword"_s } };
+        for (const QStringList &f : fields) {
+            QTest::addRow("%s, 10000 digits", qPrintable(f[1])) << f[0] << f[1] << f[2] << QString(10000, u'7') << u"777777"_s;
+            QTest::addRow("%s, 10000 letters", qPrintable(f[1])) << f[0] << f[1] << f[2] << QString(10000, u'x') << QString();
+            QTest::addRow("%s, digits and a letter", qPrintable(f[1])) << f[0] << f[1] << f[2] << u"12a456"_s << QString();
+        }
+    }
+
+    // What reaches a password field by the clipboard is held to six digits by the field itself,
+    // and the page's state follows what the field shows.
+    void pastedPasswordsKeepSixDigits()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, field);
+        QFETCH(QString, property);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        TestEnv env;
+        PreferenceStore::instance()->setBool(u"youth_mode_enabled"_s, true);
+        Screen screen(page);
+        QVERIFY(screen.window);
+        QTRY_VERIFY(currentScreen(screen.window));
+        QQuickItem *box = child(currentScreen(screen.window), field);
+        QVERIFY(shown(box));
+        auto *input = box->property("field").value<QQuickItem *>();
+        QVERIFY(input);
+        QGuiApplication::clipboard()->setText(pasted);
+        input->forceActiveFocus();
+        QVERIFY(QMetaObject::invokeMethod(input, "paste"));
+        QCOMPARE(input->property("text").toString(), kept);
+        QCOMPARE(currentScreen(screen.window)->property("controller").value<QObject *>()->property(qPrintable(property)).toString(), kept);
     }
 
     // A detail page opened for a game youth mode hides says so and closes.

@@ -1,5 +1,7 @@
 #include "appsettings.h"
 #include "categoriespagecontroller.h"
+#include "downloadmanagercontroller.h"
+#include "downloadservice.h"
 #include "favorites.h"
 #include "favoritespagecontroller.h"
 #include "gamedetailcontroller.h"
@@ -253,6 +255,33 @@ private Q_SLOTS:
         QVERIFY(Catalogue::load());
         HomePageController home;
         QCOMPARE(ids(home.featuredModel()->games()), (QList<qint64> { Allowed, AllowedOtherCase }));
+    }
+
+    // Installers already fetched or on their way are the family's files: the manager keeps
+    // listing them whatever youth mode hides.
+    void downloadsOfHiddenGamesStayListed()
+    {
+        TestEnv env;
+        DownloadService::resetInstanceForTesting();
+        DownloadItem done;
+        done.id = QString::number(Hidden);
+        done.name = u"游戏%1"_s.arg(Hidden);
+        done.status = DownloadStatus::Completed;
+        done.completedTime = QDateTime(QDate(2024, 3, 5), QTime(9, 7));
+        DownloadItem paused = done;
+        paused.id = QString::number(AllowedOtherCase);
+        paused.status = DownloadStatus::Paused;
+        paused.completedTime = {};
+        DownloadLists::write(DownloadLists::Completed, { done });
+        DownloadLists::write(DownloadLists::Paused, { paused });
+        parental()->setYouthModeEnabled(true);
+        parental()->setAllowedCategories({});
+        {
+            DownloadManagerController page;
+            QCOMPARE(page.completedList().size(), 1);
+            QCOMPARE(page.pausedList().size(), 1);
+        }
+        DownloadService::resetInstanceForTesting();
     }
 
     // A detail page reached past the lists says why and closes; its actions and the service

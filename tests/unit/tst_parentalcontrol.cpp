@@ -591,10 +591,11 @@ private Q_SLOTS:
         QSignalSpy usedUp(ParentalControlService::events(), &ParentalControlEvents::allowanceUsedUp);
         parental()->startUsageTimer();
         clock.advance(59 * Second);
-        QTest::qWait(1200);
+        parental()->checkAllowance();
         QCOMPARE(usedUp.count(), 0);
         QVERIFY(parental()->isCountingUsage());
 
+        // The last second passes: the program's own check notices without anybody asking.
         clock.advance(Second);
         QTRY_COMPARE(usedUp.count(), 1);
         QVERIFY(!parental()->isCountingUsage());
