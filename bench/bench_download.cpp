@@ -1,11 +1,15 @@
-// Installer downloads through DownloadService, next to two baselines fetching the same URL to
-// the same disk in the same run: curl, and a bare QNetworkAccessManager loop that only writes
-// what it reads (the toolkit's floor). Sources: the local service and nginx (Debian's
+// Installer downloads through DownloadService, next to three baselines writing the same bytes
+// to the same disk in the same run: curl (then a sync of its file), a bare QNetworkAccessManager
+// loop that only writes what it reads (the toolkit's floor), and dd with conv=fdatasync (the
+// disk's own durable write speed). Sources: the local service and nginx (Debian's
 // nginx-light, started here on loopback with a generated configuration). Also the peak memory
 // of the service for 100 MiB, 1 GiB and 1 GiB onto a slow writer, and ten simultaneous
 // downloads. It prints figures and never fails on one.
 //
-//   bench_download [--mib 1024] [--runs 3] [--no-nginx]
+//   bench_download [--mib 1024] [--runs 3] [--no-nginx] [--frame-seconds 5] [--transfers 20]
+//
+// The frame rows (the download manager with 20 transfers running, next to the same page with
+// none) need a display: run it under xvfb-run, or those rows are skipped with a note.
 //
 // Needs the Debian packages curl and nginx-light (without nginx its rows are skipped). Each
 // throughput figure is the median of --runs interleaved rounds: on a shared machine one run is
@@ -18,7 +22,9 @@
 #include "downloaditem.h"
 #include "downloadservice.h"
 #include "localservice.h"
+#include "navigation.h"
 #include "preferencestore.h"
+#include "startup.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,13 +33,18 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -210,6 +221,62 @@ int childTen(const QString &origin, qint64 size)
     return 0;
 }
 
+// Child: the download manager page in its window, drawing continuously for `seconds`, with
+// `transfers` downloads running (held at a speed that keeps them running); the frames over
+// 16 ms. Progress is written and the page redrawn as in the program.
+int childFrames(int argc, char *argv[], const QString &origin, int transfers, int seconds)
+{
+    QGuiApplication app(argc, argv);
+    Startup::configureApplication();
+    AppSettings::setApiBaseForTesting(origin + u"/api/v1"_s);
+    PreferenceStore::instance()->setInt(u"max_concurrent_downloads"_s, 10);
+    // Shared by all: about 1 MB/s each, so none finishes during the measurement.
+    PreferenceStore::instance()->setDouble(u"download_speed_limit"_s, std::max(1, transfers) * 1.0);
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"DownloadManagerPage"_s) } });
+    if (!window) {
+        report(0, 0, false, u"the window did not load"_s);
+        return 0;
+    }
+    window->resize(1600, 1000);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        report(0, 0, false, u"the window was not shown"_s);
+        return 0;
+    }
+    DownloadService *service = DownloadService::instance();
+    for (int i = 0; i < transfers; ++i) {
+        service->start(QString::number(i), u"游戏 %1"_s.arg(i), u"1 GB"_s, {}, origin + u"/files/installers/f%1.exe?size=%2"_s.arg(i).arg(1024 * MiB),
+            u"f%1.exe"_s.arg(i));
+    }
+    QTest::qWait(1500); // every transfer has started and the page has settled
+    std::vector<double> frames;
+    QElapsedTimer clock;
+    double last = -1;
+    const QMetaObject::Connection drawing = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        if (last >= 0) {
+            frames.push_back(now - last);
+        }
+        last = now;
+        window->update();
+    });
+    clock.start();
+    window->update();
+    QTest::qWait(seconds * 1000);
+    QObject::disconnect(drawing);
+    const long slow = std::count_if(frames.begin(), frames.end(), [](double ms) {
+        return ms > 16.0;
+    });
+    std::sort(frames.begin(), frames.end());
+    const double medianMs = frames.empty() ? 0.0 : frames[frames.size() / 2];
+    const double worstMs = frames.empty() ? 0.0 : frames.back();
+    const int running = service->activeTransfers();
+    service->pauseAll();
+    report(qint64(frames.size()), slow, true, u"%1 %2 %3"_s.arg(medianMs, 0, 'f', 1).arg(worstMs, 0, 'f', 1).arg(running));
+    return 0;
+}
+
 struct Result
 {
     qint64 ms = 0;
@@ -275,6 +342,25 @@ Result runCurl(const QString &url, const QString &out)
     return result;
 }
 
+// The disk's own durable write speed: the same number of bytes to the same folder, synced
+// before dd ends.
+Result runDd(const QString &out, qint64 size)
+{
+    QProcess dd;
+    QElapsedTimer clock;
+    clock.start();
+    dd.start(u"dd"_s, { u"if=/dev/zero"_s, u"of="_s + out, u"bs=1M"_s, u"count=%1"_s.arg(size / MiB), u"conv=fdatasync"_s, u"status=none"_s });
+    dd.waitForFinished(-1);
+    Result result;
+    result.ms = clock.elapsed();
+    result.bytes = QFileInfo(out).size();
+    result.ok = dd.error() != QProcess::FailedToStart && dd.exitStatus() == QProcess::NormalExit && dd.exitCode() == 0;
+    if (!result.ok) {
+        result.note = QString::fromLocal8Bit(dd.readAllStandardError()).trimmed();
+    }
+    return result;
+}
+
 double mbPerSecond(qint64 bytes, qint64 ms)
 {
     return ms > 0 ? double(bytes) / MiB / (double(ms) / 1000.0) : 0.0;
@@ -307,13 +393,13 @@ void clearFolder(const QString &dir)
 // One source: the service and both baselines on the same URL and disk, `runs` rounds. The
 // order rotates from round to round so that none of the three always runs first (with a cold
 // page cache) or last; the medians are compared.
-void compare(const char *source, const QString &url, const QString &work, int runs)
+void compare(const char *source, const QString &url, qint64 size, const QString &work, int runs)
 {
     const QString state = work + u"/state"_s;
     const QString downloads = work + u"/downloads"_s;
     std::printf("%s, %s, %d rounds\n", source, qPrintable(url), runs);
-    enum Kind { Curl, Bare, Service, Kinds };
-    const char *names[Kinds] = { "curl -o", "bare QNetworkAccessManager loop", "DownloadService" };
+    enum Kind { Curl, Bare, Service, Dd, Kinds };
+    const char *names[Kinds] = { "curl -o", "bare QNetworkAccessManager loop", "DownloadService", "dd conv=fdatasync" };
     std::vector<double> speed[Kinds];
     std::vector<double> synced[Kinds]; // baselines including their fsync
     std::vector<double> peak;
@@ -324,7 +410,9 @@ void compare(const char *source, const QString &url, const QString &work, int ru
             clearFolder(state);
             clearFolder(downloads);
             Result r;
-            if (kind == Curl) {
+            if (kind == Dd) {
+                r = runDd(downloads + u"/dd.bin"_s, size);
+            } else if (kind == Curl) {
                 r = runCurl(url, downloads + u"/curl.bin"_s);
             } else if (kind == Bare) {
                 r = runChild({ u"--child"_s, u"bare"_s, u"--url"_s, url, u"--out"_s, downloads + u"/bare.bin"_s }, state, downloads);
@@ -332,14 +420,14 @@ void compare(const char *source, const QString &url, const QString &work, int ru
                 r = runChild({ u"--child"_s, u"service"_s, u"--url"_s, url }, state, downloads);
                 peak.push_back(double(r.peakKiB) / 1024.0);
             }
-            if (kind != Service && r.ok) {
+            if ((kind == Curl || kind == Bare) && r.ok) {
                 r.syncMs = fsyncMs(downloads + (kind == Curl ? u"/curl.bin"_s : u"/bare.bin"_s));
             }
             allOk = allOk && r.ok;
             speed[kind].push_back(mbPerSecond(r));
             synced[kind].push_back(mbPerSecond(r.bytes, r.ms + r.syncMs));
             std::printf("  round %d  %-34s %7.0f MiB/s  %6lld ms", round + 1, names[kind], mbPerSecond(r), static_cast<long long>(r.ms));
-            if (kind != Service) {
+            if (kind == Curl || kind == Bare) {
                 std::printf(" (+%lld ms fsync: %.0f MiB/s)", static_cast<long long>(r.syncMs), mbPerSecond(r.bytes, r.ms + r.syncMs));
             }
             std::printf("  %s%s\n", r.ok ? "ok" : "FAILED ", r.ok ? "" : qPrintable(r.note));
@@ -351,9 +439,12 @@ void compare(const char *source, const QString &url, const QString &work, int ru
     const double bare = median(speed[Bare]);
     const double curlSynced = median(synced[Curl]);
     const double bareSynced = median(synced[Bare]);
-    std::printf("  medians: DownloadService %.0f MiB/s (fsync included), curl %.0f (%.0f with fsync), bare loop %.0f (%.0f with fsync) MiB/s\n", service, curl,
-        curlSynced, bare, bareSynced);
-    std::printf("  DownloadService / curl %.2f (target >= 1.00), / curl with fsync %.2f\n", service / std::max(1.0, curl), service / std::max(1.0, curlSynced));
+    const double dd = median(speed[Dd]);
+    std::printf("  medians: DownloadService %.0f MiB/s (fsync included), curl %.0f (%.0f with fsync), bare loop %.0f (%.0f with fsync), dd %.0f MiB/s\n",
+        service, curl, curlSynced, bare, bareSynced, dd);
+    std::printf(
+        "  DownloadService / curl with fsync %.2f (target >= 1.30), / curl without %.2f\n", service / std::max(1.0, curlSynced), service / std::max(1.0, curl));
+    std::printf("  DownloadService / dd conv=fdatasync %.2f (target >= 0.70)\n", service / std::max(1.0, dd));
     std::printf("  DownloadService / bare loop %.2f (target >= 0.90), / bare loop with fsync %.2f\n", service / std::max(1.0, bare),
         service / std::max(1.0, bareSynced));
     std::printf("  service peak memory, median %.1f MiB%s\n\n", median(peak), allOk ? "" : "; SOME RUNS FAILED");
@@ -444,6 +535,10 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // The frame child needs a window, hence its own application object.
+    if (argc >= 6 && qstrcmp(argv[1], "--child") == 0 && qstrcmp(argv[2], "frames") == 0) {
+        return childFrames(argc, argv, QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    }
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({ u"child"_s, u"internal: run one measured download"_s, u"kind"_s });
@@ -456,6 +551,8 @@ int main(int argc, char *argv[])
     parser.addOption({ u"mib"_s, u"size of the large file in MiB"_s, u"mib"_s, u"1024"_s });
     parser.addOption({ u"no-nginx"_s, u"skip the nginx source"_s });
     parser.addOption({ u"runs"_s, u"rounds of each throughput comparison"_s, u"n"_s, u"3"_s });
+    parser.addOption({ u"frame-seconds"_s, u"seconds of drawing measured in each frame row"_s, u"s"_s, u"5"_s });
+    parser.addOption({ u"transfers"_s, u"downloads running in the busy frame row"_s, u"n"_s, u"20"_s });
     parser.process(app);
 
     const qint64 delay = parser.value(u"write-delay-us"_s).toLongLong();
@@ -483,6 +580,21 @@ int main(int argc, char *argv[])
     const int runs = std::max(1, parser.value(u"runs"_s).toInt());
     // Benchmarks write where tests do: a temporary folder on the machine's disk.
     QTemporaryDir work(QDir::tempPath() + u"/bench_download-XXXXXX"_s);
+    if (!work.isValid()) {
+        std::fprintf(stderr, "bench_download: cannot create a folder in %s (%s)\n", qPrintable(QDir::tempPath()), qPrintable(work.errorString()));
+        return 1;
+    }
+    // Each measurement holds one large file at a time, the 50 MB/s row about 600 MiB, the ten
+    // simultaneous downloads 500 MiB; a full disk would make every row fail with a write error.
+    const qint64 needed = std::max<qint64>(large, 600 * MiB) + 64 * MiB;
+    const QStorageInfo disk(work.path());
+    if (disk.isValid() && disk.bytesAvailable() < needed) {
+        std::fprintf(stderr,
+            "bench_download: not enough free space in %s: %lld MiB needed, %lld MiB free. Free some space, point TMPDIR at a larger disk, or pass a "
+            "smaller --mib.\n",
+            qPrintable(QDir::tempPath()), static_cast<long long>(needed / MiB), static_cast<long long>(disk.bytesAvailable() / MiB));
+        return 1;
+    }
     LocalService service(LocalService::Options {});
     if (service.start() < 0) {
         std::fprintf(stderr, "local service did not start\n");
@@ -491,12 +603,12 @@ int main(int argc, char *argv[])
     const QString origin = QString::fromStdString(service.origin());
     std::printf("bench_download: %lld MiB installer, downloads under %s\n\n", static_cast<long long>(large / MiB), qPrintable(work.path()));
 
-    compare("local service (cpp-httplib)", origin + u"/files/installers/bench.exe?size=%1"_s.arg(large), work.path() + u"/local"_s, runs);
+    compare("local service (cpp-httplib)", origin + u"/files/installers/bench.exe?size=%1"_s.arg(large), large, work.path() + u"/local"_s, runs);
 
     if (!parser.isSet(u"no-nginx"_s)) {
         Nginx nginx(work.path() + u"/nginx"_s, large);
         if (nginx.ready()) {
-            compare("nginx", nginx.url(), work.path() + u"/nginx-run"_s, runs);
+            compare("nginx", nginx.url(), large, work.path() + u"/nginx-run"_s, runs);
         }
     }
 
@@ -560,14 +672,35 @@ int main(int argc, char *argv[])
     std::printf("\nspeed limit over 10 s (one large download), next to the unlimited figures above\n");
     for (const double limit : { 5.0, 50.0 }) {
         clearFolder(state);
+        // Big enough that the transfer still runs after ten seconds at the limit.
+        const qint64 limitSize = std::max<qint64>(large, qint64(limit * 12.0) * MiB);
         const Result r = runChild(
-            { u"--child"_s, u"limit"_s, u"--url"_s, origin + u"/files/installers/limit.exe?size=%1"_s.arg(large), u"--size"_s, QString::number(limit) }, state,
-            downloads);
+            { u"--child"_s, u"limit"_s, u"--url"_s, origin + u"/files/installers/limit.exe?size=%1"_s.arg(limitSize), u"--size"_s, QString::number(limit) },
+            state, downloads);
         const double rate = double(r.bytes) / double(MiB) / (double(std::max<qint64>(r.ms, 1)) / 1000.0);
         std::printf("  limit %4.0f MB/s: %.2f MB/s averaged over %lld ms (%.1f %% of the limit), %.1f MiB peak\n", limit, rate, static_cast<long long>(r.ms),
             100.0 * rate / limit, double(r.peakKiB) / 1024.0);
         std::fflush(stdout);
         clearFolder(downloads);
+    }
+
+    const int frameSeconds = std::max(1, parser.value(u"frame-seconds"_s).toInt());
+    const int transfers = std::max(1, parser.value(u"transfers"_s).toInt());
+    std::printf("\nframes over 16 ms in the download manager, drawing continuously for %d s\n", frameSeconds);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM").isEmpty()) {
+        std::printf("  skipped: no display (run under xvfb-run)\n");
+    } else {
+        for (const int running : { 0, transfers }) {
+            clearFolder(state);
+            const Result r = runChild({ u"--child"_s, u"frames"_s, origin, QString::number(running), QString::number(frameSeconds) }, state, downloads);
+            const QStringList note = r.note.split(u' ');
+            std::printf("  %2d transfers (%s running): %lld frames, %lld over 16 ms (%.1f %%), median %s ms, worst %s ms, %.1f MiB peak%s\n", running,
+                qPrintable(note.value(2)), static_cast<long long>(r.ms), static_cast<long long>(r.bytes),
+                r.ms > 0 ? 100.0 * double(r.bytes) / double(r.ms) : 0.0, qPrintable(note.value(0)), qPrintable(note.value(1)), double(r.peakKiB) / 1024.0,
+                r.ok ? "" : qPrintable(u"  FAILED "_s + r.note));
+            std::fflush(stdout);
+            clearFolder(downloads);
+        }
     }
     service.stop();
     return 0;

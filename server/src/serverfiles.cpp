@@ -84,6 +84,17 @@ void logFileRequest(ServerContext &ctx, const httplib::Request &req, int status,
     }
 }
 
+// Sends nothing until the client closes the connection (or ten minutes pass, or the service
+// stops).
+void waitForClientToLeave(ServerContext &ctx, int localPort, int remotePort)
+{
+    const int fd = serversockets::findConnection(localPort, remotePort);
+    const auto deadline = std::chrono::steady_clock::now() + stallLimit;
+    while (!ctx.stopping && std::chrono::steady_clock::now() < deadline && !(fd >= 0 && serversockets::peerClosed(fd))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 // One range of "bytes=first-last", "bytes=first-" or "bytes=-suffix"; none for anything else
 // (several ranges are answered with the whole file, which a client must accept).
 struct ByteRange
@@ -178,9 +189,20 @@ void serveInstaller(ServerContext &ctx, const httplib::Request &req, const std::
     logFileRequest(ctx, req, res.status, length);
     // Byte i of revision r is byte i + 37r of the base pattern: another revision, other bytes.
     const std::uint64_t shift = first + 37 * revision;
-    res.set_content_provider(std::size_t(length), "application/octet-stream", [&ctx, shift](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-        return !ctx.stopping && writeGenerated(sink, shift + offset, length);
-    });
+    // `hold=K`: the first K bytes are sent, the rest only after the client has gone (never, in
+    // practice), so a test can stop a transfer at a known length: a client cannot have
+    // received more, whatever its buffers hold. Only a first request (one without Range) is
+    // held; the resume that follows gets its answer whole, a 200 start-over included.
+    const std::uint64_t hold = rangeHeader.empty() ? number(req, "hold", 0).value_or(0) : 0;
+    const std::size_t held = hold > 0 ? std::size_t(std::min(hold, length)) : std::size_t(length);
+    res.set_content_provider(std::size_t(length), "application/octet-stream",
+        [&ctx, shift, held, localPort = req.local_port, remotePort = req.remote_port](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+            if (offset < held) {
+                return !ctx.stopping && writeGenerated(sink, shift + offset, std::min(length, held - offset));
+            }
+            waitForClientToLeave(ctx, localPort, remotePort);
+            return false;
+        });
 }
 
 } // namespace
@@ -252,11 +274,7 @@ void registerFileRoutes(httplib::Server &server, ServerContext &ctx)
                 if (offset < limit) {
                     return !ctx.stopping && writeGenerated(sink, offset, std::min(length, limit - offset));
                 }
-                const int fd = serversockets::findConnection(localPort, remotePort);
-                const auto deadline = std::chrono::steady_clock::now() + stallLimit;
-                while (!ctx.stopping && std::chrono::steady_clock::now() < deadline && !(fd >= 0 && serversockets::peerClosed(fd))) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                }
+                waitForClientToLeave(ctx, localPort, remotePort);
                 return false;
             });
     });

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <QFile>
+#include <QtGlobal>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -56,6 +57,79 @@ bool syncFile(const QString &path, QString *error)
     }
     ::close(fd);
     return synced;
+#endif
+}
+
+qintptr openForWriteOut(const QString &path, QString *error)
+{
+#ifdef Q_OS_WIN
+    const HANDLE handle = ::CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = qt_error_string(static_cast<int>(::GetLastError()));
+        return -1;
+    }
+    return reinterpret_cast<qintptr>(handle);
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = qt_error_string(errno);
+    }
+    return fd;
+#endif
+}
+
+void closeWriteOut(qintptr handle)
+{
+    if (handle == -1) {
+        return;
+    }
+#ifdef Q_OS_WIN
+    ::CloseHandle(reinterpret_cast<HANDLE>(handle));
+#else
+    ::close(static_cast<int>(handle));
+#endif
+}
+
+void startWriteOut(qintptr handle, qint64 offset, qint64 length)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(handle);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#else
+    // Errors surface at the final sync, which is the one that decides.
+    (void)::sync_file_range(static_cast<int>(handle), offset, length, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+void finishWriteOut(qintptr handle, qint64 offset, qint64 length)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(handle);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#else
+    const int fd = static_cast<int>(handle);
+    (void)::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    (void)::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
+#endif
+}
+
+bool syncData(qintptr handle, QString *error)
+{
+#ifdef Q_OS_WIN
+    if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(handle))) {
+        *error = qt_error_string(static_cast<int>(::GetLastError()));
+        return false;
+    }
+    return true;
+#else
+    if (::fdatasync(static_cast<int>(handle)) != 0) {
+        *error = qt_error_string(errno);
+        return false;
+    }
+    return true;
 #endif
 }
 

@@ -25,6 +25,19 @@ void copyToClipboard(const QString &text);
 // empty file under a name that says it is complete. Slow for a large file: call it off the
 // UI thread.
 bool syncFile(const QString &path, QString *error);
+// A file opened a second time, only to push its data to the disk from a worker thread while
+// the transfer keeps writing through its own handle; -1 when it cannot be opened.
+[[nodiscard]] qintptr openForWriteOut(const QString &path, QString *error);
+void closeWriteOut(qintptr handle);
+// Starts writing these bytes to the disk without waiting for them (sync_file_range on Linux;
+// Windows has no such call and its lazy writer starts on its own, so nothing happens there).
+void startWriteOut(qintptr handle, qint64 offset, qint64 length);
+// Waits until these bytes are written and drops them from the page cache, so that a long
+// download does not push everything else out of memory (Linux; nothing on Windows).
+void finishWriteOut(qintptr handle, qint64 offset, qint64 length);
+// Waits until the file's data and size are on the disk (fdatasync, FlushFileBuffers).
+bool syncData(qintptr handle, QString *error);
+
 // Puts `from` in place of `to` in one step (rename(2), MoveFileEx with replace): a reader of
 // `to` sees the old file or the whole new one, never a half-written one.
 bool replaceFile(const QString &from, const QString &to, QString *error);

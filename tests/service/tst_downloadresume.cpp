@@ -98,7 +98,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-void writeRecord(const QString &path, const QString &address, const QString &validator, qint64 total, qint64 size, qint64 modified)
+// `durable`: the bytes the record vouches for as synced to the disk.
+void writeRecord(const QString &path, const QString &address, const QString &validator, qint64 total, qint64 size, qint64 modified, qint64 durable)
 {
     const QJsonObject record {
         { u"url"_s, address },
@@ -106,6 +107,7 @@ void writeRecord(const QString &path, const QString &address, const QString &val
         { u"total"_s, double(total) },
         { u"size"_s, double(size) },
         { u"modified"_s, double(modified) },
+        { u"durable"_s, double(durable) },
     };
     writeFile(path, QJsonDocument(record).toJson(QJsonDocument::Compact));
 }
@@ -137,9 +139,11 @@ class TestDownloadResume : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Paused half-way (held there by the speed limit), then resumed: the second request asks
-    // for the rest only and the file is the one a single transfer gives. When the file was
-    // replaced on the server meanwhile, its new validator makes the resume start over.
+    // Paused part-way, then resumed: the second request asks for the rest only and the file is
+    // the one a single transfer gives. When the file was replaced on the server meanwhile, its
+    // new validator makes the resume start over. The service holds the body back after the
+    // first MiB, so the pause comes while the rest has really not arrived: a pause keeps what
+    // was received, and a speed limit alone would let a slow run receive the whole file first.
     void pausedHalfWayResumesWithTheRest_data()
     {
         QTest::addColumn<bool>("replaced");
@@ -152,20 +156,20 @@ private Q_SLOTS:
         QFETCH(bool, replaced);
         Fixture f;
         constexpr qint64 Size = 3 * 1024 * 1024;
-        PreferenceStore::instance()->setDouble(u"download_speed_limit"_s, 2.0);
-        const QString address = url(u"/files/installers/half.exe?size=%1"_s.arg(Size));
+        constexpr qint64 Held = 1024 * 1024;
+        const QString address = url(u"/files/installers/half.exe?size=%1&hold=%2"_s.arg(Size).arg(Held));
         auto first = f.service->startDownload(u"h"_s, u"half"_s, u"3 MB"_s, {}, address, u"half.exe"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(stored(DownloadLists::Downloading, u"h"_s).value_or(DownloadItem {}).progress >= 0.3, 10000);
+        // More than Held - 1 bytes written is all of them: no rounding of the stored fraction matters.
+        QTRY_VERIFY_WITH_TIMEOUT(stored(DownloadLists::Downloading, u"h"_s).value_or(DownloadItem {}).progress > double(Held - 1) / double(Size), 10000);
         QVERIFY(f.service->pauseDownload(u"h"_s));
         QCOMPARE(run(std::move(first)).outcome, DownloadResult::Outcome::Cancelled);
         const qint64 kept = QFileInfo(f.partial(u"h"_s)).size();
-        QVERIFY2(kept > 0 && kept < Size, qPrintable(QString::number(kept)));
+        QCOMPARE(kept, Held);
         QCOMPARE(fileBytes(f.partial(u"h"_s)), generated(kept));
         if (replaced) {
             fetch("POST", u"/files/revise"_s);
         }
 
-        PreferenceStore::instance()->setDouble(u"download_speed_limit"_s, 0.0);
         const DownloadResult done = run(f.service->resumeDownload(u"h"_s));
         QVERIFY2(done.ok(), qPrintable(done.message));
         QCOMPARE(fileBytes(done.filePath), generated(Size, replaced ? 1 : 0));
@@ -231,8 +235,8 @@ private Q_SLOTS:
             }
             writeFile(f.partial(u"x"_s), bytes);
             const QFileInfo info(f.partial(u"x"_s));
-            writeRecord(
-                f.record(u"x"_s), address, validator, recordTotal, edited ? partial : -1, edited ? info.lastModified().toMSecsSinceEpoch() - 60000 : -1);
+            writeRecord(f.record(u"x"_s), address, validator, recordTotal, edited ? partial : -1, edited ? info.lastModified().toMSecsSinceEpoch() - 60000 : -1,
+                partial);
         }
 
         const DownloadResult result = run(f.service->startDownload(u"x"_s, u"x"_s, u"100 KB"_s, {}, address, u"x.exe"_s));
@@ -249,6 +253,38 @@ private Q_SLOTS:
             // A file of ours is deleted; someone's directory is left where it is.
             QCOMPARE(QFileInfo(f.partial(u"x"_s)).isDir(), partial == -2);
         }
+    }
+
+    // A power cut can leave a partial file whose size covers a tail that never reached the
+    // disk. Only the length the record vouches for is resumed from: the tail is cut off, the
+    // request asks for the rest after it, and the finished file equals a one-go download.
+    void aTailPastTheDurableLengthIsNeverTrusted_data()
+    {
+        QTest::addColumn<qint64>("durable");
+        QTest::addColumn<bool>("rangeAsked");
+        QTest::addRow("garbage past the durable length") << qint64(60000) << true;
+        QTest::addRow("nothing known durable") << qint64(0) << false;
+    }
+
+    void aTailPastTheDurableLengthIsNeverTrusted()
+    {
+        QFETCH(qint64, durable);
+        QFETCH(bool, rangeAsked);
+        Fixture f;
+        constexpr qint64 Size = 100000;
+        const QString address = url(u"/files/installers/cut.exe?size=%1"_s.arg(Size));
+        // As a crash leaves it: the record written while the transfer ran (no clean size), and
+        // a file longer than what was synced, its tail garbage.
+        writeFile(f.partial(u"p"_s), generated(Size).left(60000) + QByteArray(30000, '\0') + QByteArray(5000, 'g'));
+        writeRecord(f.record(u"p"_s), address, u"\"cut.exe-100000-0\""_s, Size, -1, -1, durable);
+
+        const DownloadResult result = run(f.service->startDownload(u"p"_s, u"p"_s, u"100 KB"_s, {}, address, u"cut.exe"_s));
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        QCOMPARE(fileBytes(result.filePath), generated(Size));
+        const QStringList requests = requestsFor(u"cut.exe"_s);
+        QCOMPARE(requests.size(), 1);
+        QVERIFY2(requests.at(0).contains(rangeAsked ? u"range=bytes=60000- "_s : u"range= "_s), qPrintable(requests.at(0)));
+        QVERIFY2(requests.at(0).endsWith(rangeAsked ? u"-> 206 40000"_s : u"-> 200 100000"_s), qPrintable(requests.at(0)));
     }
 
     // Each move between lists is one transaction: when the write of the second list fails,
@@ -367,6 +403,46 @@ private Q_SLOTS:
         for (auto *task : { &a, &b, &c }) {
             run(std::move(*task));
         }
+    }
+
+    // Lowering the limit while more transfers run applies at once: the one started last goes
+    // back to waiting ("等待中", still in progress) with its partial file, and resumes with a
+    // Range request for the rest when a place frees up.
+    void loweringTheLimitSendsTheSurplusBackToWaiting()
+    {
+        Fixture f;
+        constexpr qint64 Size = 8 * 1024 * 1024;
+        PreferenceStore::instance()->setInt(u"max_concurrent_downloads"_s, 2);
+        // Slow enough that neither finishes before the limit is lowered.
+        PreferenceStore::instance()->setDouble(u"download_speed_limit"_s, 1.0);
+        const QString first = url(u"/files/installers/q1.exe?size=%1"_s.arg(Size));
+        const QString second = url(u"/files/installers/q2.exe?size=%1"_s.arg(Size));
+        auto a = f.service->startDownload(u"a"_s, u"a"_s, u"8 MB"_s, {}, first, u"q1.exe"_s);
+        auto b = f.service->startDownload(u"b"_s, u"b"_s, u"8 MB"_s, {}, second, u"q2.exe"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(stored(DownloadLists::Downloading, u"b"_s)->progress > 0.02, 10000);
+        QCOMPARE(f.service->activeTransfers(), 2);
+
+        PreferenceStore::instance()->setInt(u"max_concurrent_downloads"_s, 1);
+        QTRY_VERIFY(f.service->isWaiting(u"b"_s));
+        QVERIFY(!f.service->isWaiting(u"a"_s));
+        QCOMPARE(f.service->activeTransfers(), 1);
+        const DownloadItem waiting = *stored(DownloadLists::Downloading, u"b"_s);
+        QCOMPARE(waiting.speed, DownloadService::WaitingText);
+        QCOMPARE(waiting.status, DownloadStatus::Downloading);
+        const qint64 kept = QFileInfo(f.partial(u"b"_s)).size();
+        QVERIFY2(kept > 0 && kept < Size, qPrintable(QString::number(kept)));
+        QCOMPARE(fileBytes(f.partial(u"b"_s)), generated(Size).left(kept));
+
+        PreferenceStore::instance()->setDouble(u"download_speed_limit"_s, 0.0);
+        const DownloadResult doneA = run(std::move(a));
+        const DownloadResult doneB = run(std::move(b));
+        QVERIFY2(doneA.ok() && doneB.ok(), qPrintable(doneA.message + doneB.message));
+        QCOMPARE(fileBytes(doneB.filePath), generated(Size));
+        const QStringList requests = requestsFor(u"q2.exe"_s);
+        QCOMPARE(requests.size(), 2);
+        QVERIFY2(requests.at(1).contains(u"range=bytes=%1- "_s.arg(kept)), qPrintable(requests.at(1)));
+        QVERIFY2(requests.at(1).endsWith(u"-> 206 %1"_s.arg(Size - kept)), qPrintable(requests.at(1)));
+        QCOMPARE(listsHolding(u"b"_s), 1);
     }
 
     // A finished or failed download raises a desktop notification while the window is not

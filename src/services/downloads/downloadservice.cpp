@@ -68,8 +68,11 @@ QString partialKey(const QString &id)
 }
 
 // What is known about a partial file: where it came from, the server's validator and size,
-// and, once the transfer stopped cleanly, the file's size and time then. A file whose size
-// or time no longer match was changed by someone else and is not trusted.
+// how many of its bytes are known to be on the disk (synced), and, once the transfer stopped
+// cleanly, the file's size and time then. A file whose size or time no longer match was
+// changed by someone else and is not trusted. After a power cut the file's size can cover a
+// tail that was never written out (zeros, or older blocks), so only the durable length is
+// ever resumed from.
 struct PartialRecord
 {
     QString url;
@@ -77,6 +80,7 @@ struct PartialRecord
     qint64 total = -1;
     qint64 size = -1;
     qint64 modified = -1;
+    qint64 durable = 0;
 };
 
 std::optional<PartialRecord> readRecord(const QString &path)
@@ -96,6 +100,7 @@ std::optional<PartialRecord> readRecord(const QString &path)
     record.total = qint64(o.value(u"total"_s).toDouble(-1));
     record.size = qint64(o.value(u"size"_s).toDouble(-1));
     record.modified = qint64(o.value(u"modified"_s).toDouble(-1));
+    record.durable = std::max<qint64>(0, qint64(o.value(u"durable"_s).toDouble(0)));
     return record;
 }
 
@@ -111,6 +116,7 @@ void writeRecord(const QString &path, const PartialRecord &record)
         { u"total"_s, double(record.total) },
         { u"size"_s, double(record.size) },
         { u"modified"_s, double(record.modified) },
+        { u"durable"_s, double(record.durable) },
     };
     file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
     file.commit();
@@ -210,6 +216,8 @@ struct DownloadService::Transfer
     bool cancelled = false;
     std::optional<StopReason> reason;
     bool waiting = false;
+    // Stopped to give its place back when the limit was lowered: it waits again and resumes.
+    bool requeued = false;
     QPointer<DownloadQueueGate> gate;
     QPointer<QNetworkReply> reply;
     QPointer<DownloadTransferJob> job;
@@ -410,8 +418,21 @@ void DownloadService::schedule()
     if (m_quitting) {
         return;
     }
-    const qint64 limit = std::clamp<qint64>(PreferenceStore::instance()->getInt(MaxConcurrentKey).valueOr(3), 1, 10);
-    while (!m_waiting.empty() && m_active.size() < limit) {
+    const qint64 limit = concurrencyLimit();
+    // A lowered limit applies at once: the transfers started last give their places back.
+    // Each keeps its partial file and waits again at the head of the queue, in its order.
+    qint64 surplus = placesTaken() - limit;
+    for (qsizetype i = m_active.size() - 1; i >= 0 && surplus > 0; --i) {
+        const std::shared_ptr<Transfer> &transfer = m_active.at(i);
+        // One being written out has all its bytes: it is let finish.
+        if (transfer->requeued || transfer->cancelled || !transfer->job) {
+            continue;
+        }
+        transfer->requeued = true;
+        transfer->job->stop(DownloadTransferJob::End::Cancelled);
+        --surplus;
+    }
+    while (!m_waiting.empty() && placesTaken() < limit) {
         const std::shared_ptr<Transfer> next = m_waiting.front();
         m_waiting.pop_front();
         next->waiting = false;
@@ -420,6 +441,18 @@ void DownloadService::schedule()
             QMetaObject::invokeMethod(next->gate, &DownloadQueueGate::opened, Qt::QueuedConnection);
         }
     }
+}
+
+qint64 DownloadService::concurrencyLimit()
+{
+    return std::clamp<qint64>(PreferenceStore::instance()->getInt(MaxConcurrentKey).valueOr(3), 1, 10);
+}
+
+qint64 DownloadService::placesTaken() const
+{
+    return std::count_if(m_active.cbegin(), m_active.cend(), [](const std::shared_ptr<Transfer> &transfer) {
+        return !transfer->requeued;
+    });
 }
 
 void DownloadService::stopTransfer(const QString &id, StopReason reason)
@@ -458,10 +491,18 @@ void DownloadService::keepPartial(Transfer &transfer)
     if (m_latestStart.value(transfer.id, transfer.serial) != transfer.serial || transfer.record.validator.isEmpty()) {
         return;
     }
+    // The bytes are synced before the record claims them: a record that outlives a power cut
+    // must not vouch for a tail that never reached the disk. The write-behind has already
+    // written out all but the last few MiB, so this is short.
+    QString error;
+    const bool synced = Platform::syncFile(transfer.file.fileName(), &error);
     const QFileInfo info(transfer.file.fileName());
     PartialRecord record = transfer.record;
     record.size = info.size();
     record.modified = info.lastModified().toMSecsSinceEpoch();
+    if (synced) {
+        record.durable = info.size();
+    }
     writeRecord(transfer.recordPath, record);
 }
 
@@ -822,139 +863,168 @@ QCoro::Task<DownloadResult> DownloadService::runTransfer(std::shared_ptr<Transfe
     }
     const QString savePath = directory + u'/' + DownloadFileName::sanitize(fileName);
 
-    // A place in the queue, or a wait in it.
-    schedule();
-    const qint64 limit = std::clamp<qint64>(PreferenceStore::instance()->getInt(MaxConcurrentKey).valueOr(3), 1, 10);
-    if (m_waiting.empty() && m_active.size() < limit) {
-        m_active.append(transfer);
-    } else {
-        transfer->waiting = true;
-        m_waiting.push_back(transfer);
-        setWaitingText(*transfer);
-        m_ticker.start();
-        QPointer<DownloadQueueGate> gate = new DownloadQueueGate(this);
-        transfer->gate = gate;
-        co_await qCoro(gate.data(), &DownloadQueueGate::opened);
-        if (!self) {
-            co_return DownloadResult { DownloadResult::Outcome::Cancelled, u"下载已取消"_s, {} };
-        }
-        gate->deleteLater();
-        if (transfer->cancelled) {
-            m_active.removeOne(transfer);
-            schedule();
-            co_return failTransfer(transfer, u"下载已取消"_s, true);
-        }
-    }
-    const auto leaveQueue = [this, transfer] {
-        m_active.removeOne(transfer);
-        schedule();
-    };
-    if (!m_ticker.isActive()) {
-        m_ticker.start();
-    }
-
-    // The partial file of this entry, kept from an earlier transfer, is resumed when it is
-    // untouched, came from the same address and the server gave a validator for it.
-    const QString partPath = directory + u'/' + partialFileName(transfer->id);
-    transfer->recordPath = directory + u'/' + partialRecordName(transfer->id);
-    const QFileInfo partInfo(partPath);
-    if (partInfo.exists() && (!partInfo.isFile() || partInfo.isSymLink())) {
-        leaveQueue();
-        co_return failTransfer(transfer, u"下载失败: 无法写入下载目录 (%1 不是普通文件)"_s.arg(partInfo.fileName()), false);
-    }
-    qint64 offset = 0;
-    QByteArray validator;
-    if (const std::optional<PartialRecord> record = readRecord(transfer->recordPath); record && partInfo.isFile()) {
-        const qint64 size = partInfo.size();
-        const bool untouched = record->size < 0 || (record->size == size && record->modified == partInfo.lastModified().toMSecsSinceEpoch());
-        if (record->url == downloadUrl && !record->validator.isEmpty() && untouched && size > 0 && (record->total < 0 || size < record->total)) {
-            offset = size;
-            validator = record->validator;
-            transfer->record = *record;
-        }
-    }
-    transfer->file.setFileName(partPath);
-    if (!transfer->file.open(QIODevice::ReadWrite) || (offset == 0 && !transfer->file.resize(0)) || !transfer->file.seek(offset)) {
-        const QString message = u"下载失败: 无法写入下载目录 (%1)"_s.arg(transfer->file.errorString());
-        transfer->file.close();
-        leaveQueue();
-        co_return failTransfer(transfer, message, false);
-    }
-    if (offset == 0) {
-        QFile::remove(transfer->recordPath);
-    }
-
     using End = DownloadTransferJob::End;
     End end = End::Running;
     int status = 0;
     QString detail;
-    for (int attempt = 0;; ++attempt) {
-        QNetworkRequest request { QUrl(downloadUrl) };
-        request.setHeader(QNetworkRequest::UserAgentHeader, u"Velarin/1.0"_s);
-        // Installers are binary: asking for them uncompressed keeps the length header
-        // meaningful for the progress figure and the completeness check, and ranges count
-        // bytes of the file itself.
-        request.setRawHeader("Accept-Encoding", "identity");
-        if (offset > 0) {
-            request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
-            request.setRawHeader("If-Range", validator);
+    const QString partPath = directory + u'/' + partialFileName(transfer->id);
+    transfer->recordPath = directory + u'/' + partialRecordName(transfer->id);
+    const auto leaveQueue = [this, transfer] {
+        m_active.removeOne(transfer);
+        schedule();
+    };
+    // A place in the queue, or a wait in it; again after giving the place back to a lowered
+    // limit, then at the head of the queue.
+    for (bool requeued = false;; requeued = true) {
+        schedule();
+        if (!requeued && m_waiting.empty() && placesTaken() < concurrencyLimit()) {
+            m_active.append(transfer);
+        } else {
+            transfer->waiting = true;
+            QPointer<DownloadQueueGate> gate = new DownloadQueueGate(this);
+            transfer->gate = gate;
+            if (requeued) {
+                m_waiting.push_front(transfer);
+            } else {
+                m_waiting.push_back(transfer);
+            }
+            setWaitingText(*transfer);
+            m_ticker.start();
+            if (requeued) {
+                // The limit may have been raised again meanwhile.
+                schedule();
+            }
+            co_await qCoro(gate.data(), &DownloadQueueGate::opened);
+            if (!self) {
+                co_return DownloadResult { DownloadResult::Outcome::Cancelled, u"下载已取消"_s, {} };
+            }
+            gate->deleteLater();
+            if (transfer->cancelled) {
+                m_active.removeOne(transfer);
+                schedule();
+                co_return failTransfer(transfer, u"下载已取消"_s, true);
+            }
         }
-        request.setMaximumRedirectsAllowed(5);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        // Over HTTPS the client would otherwise negotiate HTTP/2, whose streams take whatever
-        // the server sends regardless of the reply's read buffer size: a disk slower than the
-        // network would then pile the installer up in memory.
-        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        if (request.url().scheme() == u"https"_s) {
-            // The same trust as the API's: the system's CAs plus the configured extra one,
-            // given as a file or as PEM text.
-            request.setSslConfiguration(ApiClient::instance()->sslConfiguration());
+        if (!m_ticker.isActive()) {
+            m_ticker.start();
         }
 
-        QNetworkReply *reply = m_client->get(request);
-        reply->setReadBufferSize(1 << 20);
-        transfer->reply = reply;
-        DownloadTransferJob::Options options;
-        options.offset = offset;
-        options.validator = validator;
-        options.sendTimeout = m_sendTimeout;
-        options.receiveTimeout = m_receiveTimeout;
-        options.writeDelayPerMiB = m_writeDelayPerMiB;
-        options.limiter = &m_limiter;
-        auto *job = new DownloadTransferJob(reply, &transfer->file, options);
-        transfer->job = job;
-        connect(job, &DownloadTransferJob::started, this, [transfer, job, downloadUrl] {
-            transfer->record = PartialRecord { downloadUrl, job->validator(), job->total(), -1, -1 };
-            if (!job->validator().isEmpty()) {
-                writeRecord(transfer->recordPath, transfer->record);
-            } else {
-                QFile::remove(transfer->recordPath);
+        // The partial file of this entry, kept from an earlier transfer, is resumed when it
+        // is untouched, came from the same address and the server gave a validator for it;
+        // from the length known to be on the disk, never past it.
+        const QFileInfo partInfo(partPath);
+        if (partInfo.exists() && (!partInfo.isFile() || partInfo.isSymLink())) {
+            leaveQueue();
+            co_return failTransfer(transfer, u"下载失败: 无法写入下载目录 (%1 不是普通文件)"_s.arg(partInfo.fileName()), false);
+        }
+        qint64 offset = 0;
+        QByteArray validator;
+        if (const std::optional<PartialRecord> record = readRecord(transfer->recordPath); record && partInfo.isFile()) {
+            const qint64 size = partInfo.size();
+            const bool untouched = record->size < 0 || (record->size == size && record->modified == partInfo.lastModified().toMSecsSinceEpoch());
+            const qint64 kept = std::min(record->durable, size);
+            if (record->url == downloadUrl && !record->validator.isEmpty() && untouched && kept > 0 && (record->total < 0 || kept < record->total)) {
+                offset = kept;
+                validator = record->validator;
+                transfer->record = *record;
             }
-        });
-        co_await qCoro(job, &DownloadTransferJob::done);
-        end = transfer->cancelled ? End::Cancelled : job->end();
-        status = job->status();
-        detail = job->detail();
-        transfer->job = nullptr;
-        job->deleteLater();
-        // The reply belongs to the service's network manager: gone with the service.
-        if (transfer->reply) {
-            transfer->reply->deleteLater();
         }
-        if (!self) {
-            co_return DownloadResult { DownloadResult::Outcome::Cancelled, u"下载已取消"_s, {} };
+        transfer->file.setFileName(partPath);
+        // Whatever lies past the durable length is cut off before anything is appended.
+        if (!transfer->file.open(QIODevice::ReadWrite) || !transfer->file.resize(offset) || !transfer->file.seek(offset)) {
+            const QString message = u"下载失败: 无法写入下载目录 (%1)"_s.arg(transfer->file.errorString());
+            transfer->file.close();
+            leaveQueue();
+            co_return failTransfer(transfer, message, false);
         }
-        // Once only: the second request asks for the whole file, and a server that cannot
-        // serve that either has failed.
-        if (end == End::StartOver && attempt == 0 && offset > 0) {
-            offset = 0;
-            validator.clear();
+        if (offset == 0) {
             QFile::remove(transfer->recordPath);
-            if (!transfer->file.resize(0) || !transfer->file.seek(0)) {
-                end = End::WriteFailed;
-                detail = transfer->file.errorString();
-                break;
+        }
+
+        for (int attempt = 0;; ++attempt) {
+            QNetworkRequest request { QUrl(downloadUrl) };
+            request.setHeader(QNetworkRequest::UserAgentHeader, u"Velarin/1.0"_s);
+            // Installers are binary: asking for them uncompressed keeps the length header
+            // meaningful for the progress figure and the completeness check, and ranges count
+            // bytes of the file itself.
+            request.setRawHeader("Accept-Encoding", "identity");
+            if (offset > 0) {
+                request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
+                request.setRawHeader("If-Range", validator);
             }
+            request.setMaximumRedirectsAllowed(5);
+            request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+            // Over HTTPS the client would otherwise negotiate HTTP/2, whose streams take whatever
+            // the server sends regardless of the reply's read buffer size: a disk slower than the
+            // network would then pile the installer up in memory.
+            request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+            if (request.url().scheme() == u"https"_s) {
+                // The same trust as the API's: the system's CAs plus the configured extra one,
+                // given as a file or as PEM text.
+                request.setSslConfiguration(ApiClient::instance()->sslConfiguration());
+            }
+
+            QNetworkReply *reply = m_client->get(request);
+            reply->setReadBufferSize(1 << 20);
+            transfer->reply = reply;
+            DownloadTransferJob::Options options;
+            options.offset = offset;
+            options.validator = validator;
+            options.sendTimeout = m_sendTimeout;
+            options.receiveTimeout = m_receiveTimeout;
+            options.writeDelayPerMiB = m_writeDelayPerMiB;
+            options.limiter = &m_limiter;
+            options.writeBehind = true;
+            // On the write-behind's thread: each durable length goes into the record, so that
+            // a resume after a crash or power cut starts from bytes that are really there.
+            options.onDurable = [recordPath = transfer->recordPath, downloadUrl](qint64 durable, const QByteArray &validator, qint64 total) {
+                if (!validator.isEmpty()) {
+                    writeRecord(recordPath, PartialRecord { downloadUrl, validator, total, -1, -1, durable });
+                }
+            };
+            auto *job = new DownloadTransferJob(reply, &transfer->file, options);
+            transfer->job = job;
+            connect(job, &DownloadTransferJob::started, this, [transfer, job, downloadUrl] {
+                // The kept part of a resumed file was durable when it was resumed from.
+                transfer->record = PartialRecord { downloadUrl, job->validator(), job->total(), -1, -1, job->written() };
+                if (!job->validator().isEmpty()) {
+                    writeRecord(transfer->recordPath, transfer->record);
+                } else {
+                    QFile::remove(transfer->recordPath);
+                }
+            });
+            co_await qCoro(job, &DownloadTransferJob::done);
+            end = transfer->cancelled ? End::Cancelled : job->end();
+            status = job->status();
+            detail = job->detail();
+            transfer->job = nullptr;
+            job->deleteLater();
+            // The reply belongs to the service's network manager: gone with the service.
+            if (transfer->reply) {
+                transfer->reply->deleteLater();
+            }
+            if (!self) {
+                co_return DownloadResult { DownloadResult::Outcome::Cancelled, u"下载已取消"_s, {} };
+            }
+            // Once only: the second request asks for the whole file, and a server that cannot
+            // serve that either has failed.
+            if (end == End::StartOver && attempt == 0 && offset > 0) {
+                offset = 0;
+                validator.clear();
+                QFile::remove(transfer->recordPath);
+                if (!transfer->file.resize(0) || !transfer->file.seek(0)) {
+                    end = End::WriteFailed;
+                    detail = transfer->file.errorString();
+                    break;
+                }
+                continue;
+            }
+            break;
+        }
+        if (end == End::Cancelled && transfer->requeued && !transfer->cancelled) {
+            transfer->requeued = false;
+            keepPartial(*transfer);
+            m_active.removeOne(transfer);
             continue;
         }
         break;

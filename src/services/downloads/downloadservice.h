@@ -212,6 +212,9 @@ private:
     void keepPartial(Transfer &transfer);
     void deletePartial(const QString &id);
     void schedule();
+    [[nodiscard]] static qint64 concurrencyLimit();
+    // Transfers holding a place: those giving theirs back after a lowered limit do not count.
+    [[nodiscard]] qint64 placesTaken() const;
     void onTick();
     void applySettings();
     void onQuit();

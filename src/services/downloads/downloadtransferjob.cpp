@@ -1,5 +1,7 @@
 #include "downloadtransferjob.h"
 
+#include "platform.h"
+
 #include <QFile>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -49,6 +51,12 @@ qint64 DownloadSpeedLimiter::take(qint64 wanted)
         return wanted;
     }
     refill();
+    // Transfers sharing the bucket drain it the moment it refills: handing out whatever
+    // trickled in since the last caller meant reads and writes of a few dozen bytes each,
+    // thousands a second, which kept the window from drawing.
+    if (m_tokens < double(std::min(wanted, MinGrant))) {
+        return 0;
+    }
     const qint64 granted = std::min<qint64>(wanted, qint64(m_tokens));
     m_tokens -= double(granted);
     return granted;
@@ -59,9 +67,91 @@ std::chrono::milliseconds DownloadSpeedLimiter::wait() const
     if (m_rate <= 0.0) {
         return 0ms;
     }
-    // Wait for about 16 KiB worth, at least 5 ms, at most 100 ms.
-    const double ms = 16.0 * 1024.0 * 1000.0 / m_rate;
+    // Wait for about one grant's worth, at least 5 ms, at most 100 ms.
+    const double ms = double(MinGrant) * 1000.0 / m_rate;
     return std::chrono::milliseconds(std::clamp<qint64>(qint64(ms), 5, 100));
+}
+
+DownloadWriteBehind::DownloadWriteBehind(const QString &path, qint64 from, DurableCallback onDurable)
+    : m_written(from)
+    , m_from(from)
+    , m_onDurable(std::move(onDurable))
+{
+    QString error;
+    m_handle = Platform::openForWriteOut(path, &error);
+    if (m_handle == -1) {
+        // Without it the file is still written and synced at the end, only all at once.
+        return;
+    }
+    m_thread = std::thread([this] {
+        run();
+    });
+}
+
+DownloadWriteBehind::~DownloadWriteBehind()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    Platform::closeWriteOut(m_handle);
+}
+
+void DownloadWriteBehind::advance(qint64 written)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (written < m_written + Step) {
+            m_written = std::max(m_written, written);
+            return;
+        }
+        m_written = written;
+    }
+    m_wake.notify_one();
+}
+
+void DownloadWriteBehind::run()
+{
+    // [finished, started) is on its way to the disk; [from, finished) is written out;
+    // [from, durable) is synced.
+    qint64 started = m_from;
+    qint64 finished = m_from;
+    qint64 durable = m_from;
+    for (;;) {
+        qint64 end = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] {
+                return m_stop || m_written >= started + Step;
+            });
+            if (m_stop) {
+                // What is left is the final sync's (or the next resume's) to write.
+                return;
+            }
+            end = m_written;
+        }
+        Platform::startWriteOut(m_handle, started, end - started);
+        // The range before stays in flight one step longer: waiting for the newest bytes at
+        // once would leave the disk idle while the next step fills.
+        if (started > finished) {
+            Platform::finishWriteOut(m_handle, finished, started - finished);
+            finished = started;
+        }
+        started = end;
+        if (finished - durable >= DurableStep) {
+            QString error;
+            if (Platform::syncData(m_handle, &error)) {
+                durable = finished;
+                if (m_onDurable) {
+                    m_onDurable(durable);
+                }
+            }
+        }
+    }
 }
 
 DownloadTransferJob::DownloadTransferJob(QNetworkReply *reply, QFile *file, const Options &options)
@@ -84,6 +174,8 @@ DownloadTransferJob::DownloadTransferJob(QNetworkReply *reply, QFile *file, cons
     connect(reply, &QNetworkReply::readyRead, this, &DownloadTransferJob::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &DownloadTransferJob::onFinished);
 }
+
+DownloadTransferJob::~DownloadTransferJob() = default;
 
 QByteArray DownloadTransferJob::usableValidator(const QByteArray &etag, const QByteArray &lastModified)
 {
@@ -202,6 +294,11 @@ void DownloadTransferJob::onReadyRead()
     if (m_end != End::Running || !m_reply) {
         return;
     }
+    // Held back by the speed limit: the timer reads on when the bucket allows; every arrival
+    // in between would only find it empty again.
+    if (m_throttle.isActive()) {
+        return;
+    }
     if (m_status == 0) {
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status < 200 || status > 299) {
@@ -221,6 +318,15 @@ void DownloadTransferJob::onReadyRead()
         Q_EMIT started();
         if (m_end != End::Running) {
             return;
+        }
+        if (m_options.writeBehind) {
+            DownloadWriteBehind::DurableCallback onDurable;
+            if (m_options.onDurable) {
+                onDurable = [callback = m_options.onDurable, validator = m_validator, total = m_total](qint64 durable) {
+                    callback(durable, validator, total);
+                };
+            }
+            m_writeBehind = std::make_unique<DownloadWriteBehind>(m_file->fileName(), m_offset, std::move(onDurable));
         }
     }
     heardFromServer();
@@ -248,6 +354,9 @@ void DownloadTransferJob::onReadyRead()
             return;
         }
         m_received += n;
+        if (m_writeBehind && m_file->flush()) {
+            m_writeBehind->advance(written());
+        }
         if (m_options.writeDelayPerMiB.count() > 0) {
             QThread::usleep(static_cast<unsigned long>(m_options.writeDelayPerMiB.count() * n / (1024 * 1024)));
         }
@@ -324,5 +433,8 @@ void DownloadTransferJob::finish()
     m_done = true;
     m_silence.stop();
     m_throttle.stop();
+    // Its worker touches the file and its record: it ends before the transfer's end path
+    // closes, records or renames them.
+    m_writeBehind.reset();
     QMetaObject::invokeMethod(this, &DownloadTransferJob::done, Qt::QueuedConnection);
 }

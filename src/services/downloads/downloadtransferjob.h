@@ -5,7 +5,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 class QFile;
 class QNetworkReply;
@@ -20,8 +25,10 @@ public:
     // Bytes per second; 0 or less is no limit.
     void setRate(double bytesPerSecond);
     [[nodiscard]] double rate() const { return m_rate; }
-    // How many of `wanted` bytes may be read now.
+    // How many of `wanted` bytes may be read now: none until a useful amount has built up.
     [[nodiscard]] qint64 take(qint64 wanted);
+    // The least a transfer is given at a time (less only when it wants less).
+    static constexpr qint64 MinGrant = 16 * 1024;
     // How long until a useful amount may be read again.
     [[nodiscard]] std::chrono::milliseconds wait() const;
 
@@ -31,6 +38,42 @@ private:
     double m_rate = 0.0;
     double m_tokens = 0.0;
     QElapsedTimer m_clock;
+};
+
+// Writes a transfer's file out to the disk while it arrives, on a thread of its own, so that
+// the sync before the file gets its name has almost nothing left to do. Every few MiB the
+// newest bytes are sent on their way and the range before them is waited for (and dropped
+// from the page cache); every few dozen MiB a data sync makes a length durable, which is the
+// only length a resume after a power cut may trust.
+class DownloadWriteBehind
+{
+public:
+    // Called on the worker thread with a length of the file known to be on the disk.
+    using DurableCallback = std::function<void(qint64 durable)>;
+
+    // `from`: bytes of the file already on the disk (a resumed transfer's kept part).
+    DownloadWriteBehind(const QString &path, qint64 from, DurableCallback onDurable);
+    ~DownloadWriteBehind();
+    DownloadWriteBehind(const DownloadWriteBehind &) = delete;
+    DownloadWriteBehind &operator=(const DownloadWriteBehind &) = delete;
+
+    // The file's bytes up to `written` have been handed to the system (flushed).
+    void advance(qint64 written);
+
+    static constexpr qint64 Step = 8 * 1024 * 1024;
+    static constexpr qint64 DurableStep = 32 * 1024 * 1024;
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    qint64 m_written = 0;
+    bool m_stop = false;
+    qintptr m_handle = -1;
+    qint64 m_from = 0;
+    DurableCallback m_onDurable;
+    std::thread m_thread;
 };
 
 // Streams one response body into the partial file and reports how it ended. A resumed
@@ -69,9 +112,14 @@ public:
         std::chrono::milliseconds receiveTimeout { 1'800'000 };
         std::chrono::microseconds writeDelayPerMiB { 0 };
         DownloadSpeedLimiter *limiter = nullptr;
+        // Writes the file out while it arrives; the callback (on a worker thread) hears each
+        // length made durable, with the answer's validator and total.
+        bool writeBehind = false;
+        std::function<void(qint64 durable, const QByteArray &validator, qint64 total)> onDurable;
     };
 
     DownloadTransferJob(QNetworkReply *reply, QFile *file, const Options &options);
+    ~DownloadTransferJob() override;
 
     [[nodiscard]] End end() const { return m_end; }
     [[nodiscard]] int status() const { return m_status; }
@@ -125,4 +173,5 @@ private:
     QString m_detail;
     End m_end = End::Running;
     bool m_done = false;
+    std::unique_ptr<DownloadWriteBehind> m_writeBehind;
 };
