@@ -2,26 +2,26 @@
 // categories page (creation to the first frame that shows them), and a scroll through the whole
 // categories grid counting frames that take longer than 16 ms, with the resident memory before
 // and after the scroll and the most cards alive at once. Each figure for 10,000 games is printed
-// next to the same figure for 100 games, measured in the same run.
+// next to the same figure for 100 games, measured in the same run. The scroll's baseline is a
+// plain GridView of rectangles of the card's size in the same window, scrolled the same way; with
+// 100 games the cards are also scrolled with one kind of thing taken off each (texts, shapes,
+// clipping, translucent items), so that the saving shows what that thing costs per frame.
 //
 // Run under a display with the default backend, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench/bench_catalogue_screens [runs] [scroll seconds]
 // A scroll that has not reached the end of the grid when the time is up (600 s unless given)
 // is reported with how far it got.
 #include "appsettings.h"
+#include "benchsupport.h"
 #include "gameservice.h"
 #include "localservice.h"
 #include "navigation.h"
 #include "startup.h"
 #include "velarinapp.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -31,75 +31,14 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
-const QStringList Categories { u"action"_s, u"adventure"_s, u"puzzle"_s, u"strategy"_s, u"racing"_s, u"sports"_s, u"casual"_s, u"rpg"_s, u"shooter"_s,
-    u"simulation"_s, u"legend"_s };
-
-QString writeCatalogue(const QString &dir, int count)
-{
-    QJsonArray games;
-    for (int i = 1; i <= count; ++i) {
-        games.append(QJsonObject {
-            { u"id"_s, i },
-            { u"name"_s, u"游戏 %1 号"_s.arg(i) },
-            { u"description"_s, u"第 %1 款游戏的介绍，带一点长度以便换行和省略。"_s.arg(i) },
-            { u"category"_s, Categories.at(i % Categories.size()) },
-            { u"rating"_s, (i % 50) / 10.0 },
-            { u"downloads"_s, qint64(i) * 977 * 1000 % 200000000 },
-            { u"size"_s, u"%1 MB"_s.arg(100 + i % 900) },
-            { u"version"_s, u"1.%1"_s.arg(i % 10) },
-            { u"developer"_s, u"工作室 %1"_s.arg(i % 37) },
-            { u"releaseDate"_s, u"2024-01-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')) },
-            { u"isFeatured"_s, i % 97 == 0 },
-            { u"isOnlineGame"_s, i % 13 == 0 },
-            { u"onlineGameUrl"_s, i % 13 == 0 ? QJsonValue(u"https://play.example/%1"_s.arg(i)) : QJsonValue() },
-            { u"downloadUrl"_s, u"https://files.example/%1.exe"_s.arg(i) },
-            { u"tags"_s, QJsonArray { u"标签"_s, u"tag%1"_s.arg(i % 7) } },
-        });
-    }
-    const QString path = QDir(dir).filePath(u"games-%1.json"_s.arg(count));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(QJsonDocument(games).toJson(QJsonDocument::Compact));
-    return path;
-}
-
-long residentKiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root) {
-        return nullptr;
-    }
-    if (root->objectName() == name) {
-        return root;
-    }
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 bool waitForFrame(QQuickWindow *window)
 {
     bool swapped = false;
@@ -150,6 +89,151 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+struct Scroll
+{
+    std::vector<double> frames;
+    int mostItems = 0;
+    double percent = 0;
+    bool done = false;
+};
+
+// One step of 48 pixels per frame from the top of the view to its end, each frame timed from the
+// swap before it. Past the time limit the figures stand for the part scrolled so far.
+Scroll scrollThrough(QQuickWindow *window, QQuickItem *view, int seconds)
+{
+    view->setProperty("contentY", 0);
+    waitForFrame(window);
+    const double end = view->property("contentHeight").toDouble() - view->height();
+    // Shared with the handler: a swap queued before the disconnect may still arrive after it.
+    auto scroll = std::make_shared<Scroll>();
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto last = std::make_shared<double>(-1);
+    auto y = std::make_shared<double>(0);
+    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, view, [=] {
+        if (scroll->done) {
+            return;
+        }
+        const double now = clock->nsecsElapsed() / 1e6;
+        if (*last >= 0) {
+            scroll->frames.push_back(now - *last);
+        }
+        *last = now;
+        auto *content = view->property("contentItem").value<QQuickItem *>();
+        scroll->mostItems = std::max(scroll->mostItems, int(content->childItems().size()));
+        if (*y >= end) {
+            scroll->done = true;
+            return;
+        }
+        *y = std::min(end, *y + 48);
+        view->setProperty("contentY", *y);
+    });
+    clock->start();
+    window->update();
+    static_cast<void>(QTest::qWaitFor(
+        [scroll] {
+            return scroll->done;
+        },
+        seconds * 1000));
+    QObject::disconnect(c);
+    scroll->done = true;
+    scroll->percent = end > 0 ? 100.0 * *y / end : 100.0;
+    return *scroll;
+}
+
+long slowFrames(const std::vector<double> &frames)
+{
+    return std::count_if(frames.begin(), frames.end(), [](double ms) {
+        return ms > 16.0;
+    });
+}
+
+void printRow(const char *name, const Scroll &scroll)
+{
+    std::printf("ROW %s %zu %ld %.1f %.1f\n", name, scroll.frames.size(), slowFrames(scroll.frames), median(scroll.frames), scroll.percent);
+}
+
+// The baseline: a plain GridView of as many rectangles of the card's size as there are games, in
+// the categories grid's place and with its cells, over an opaque page of the same size.
+Scroll scrollPlainGrid(QQmlEngine &engine, QQuickWindow *window, QQuickItem *like, int count, int seconds)
+{
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+import Lumora
+Rectangle {
+    property alias view: view
+    color: AppPalette.background
+    GridView {
+        id: view
+        clip: true
+        cacheBuffer: 0
+        reuseItems: true
+        delegate: Item {
+            width: GridView.view.cellWidth
+            height: GridView.view.cellHeight
+            Rectangle {
+                width: parent.width - 20
+                height: parent.height - 20
+                radius: 12
+                color: AppPalette.surface
+            }
+        }
+    }
+}
+)",
+        QUrl());
+    std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
+    if (!page) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return {};
+    }
+    page->setParentItem(window->contentItem());
+    page->setZ(1001);
+    page->setSize(QSizeF(1302, 952));
+    auto *view = page->property("view").value<QQuickItem *>();
+    view->setPosition(like->mapToItem(window->contentItem(), QPointF(0, 0)));
+    view->setSize(like->size());
+    view->setProperty("cellWidth", like->property("cellWidth"));
+    view->setProperty("cellHeight", like->property("cellHeight"));
+    view->setProperty("model", count);
+    return scrollThrough(window, view, seconds);
+}
+
+// The categories grid with its cells replaced by bare cards, each passed through `strip` (the
+// body of a function of `item`, run on every item of the card) to take one kind of thing away.
+Scroll scrollCards(QQmlEngine &engine, QQuickWindow *window, QQuickItem *grid, const char *strip, int seconds)
+{
+    auto *component = new QQmlComponent(&engine, grid);
+    component->setData(QByteArrayLiteral(R"(import QtQuick
+import Lumora
+Item {
+    id: cell
+    required property var game
+    width: GridView.view.cellWidth
+    height: GridView.view.cellHeight
+    function strip(item) {
+        )") + strip
+            + R"(
+        for (let i = 0; i < item.children.length; ++i)
+            cell.strip(item.children[i]);
+    }
+    GameCard {
+        id: card
+        width: parent.width - 20
+        height: parent.height - 20
+        game: cell.game
+        Component.onCompleted: cell.strip(card)
+    }
+}
+)",
+        QUrl());
+    if (component->isError()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component->errorString()));
+        return {};
+    }
+    grid->setProperty("delegate", QVariant::fromValue(component));
+    return scrollThrough(window, grid, seconds);
+}
+
 int runChild(int count, int runs, int scrollSeconds, int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
@@ -158,7 +242,11 @@ int runChild(int count, int runs, int scrollSeconds, int argc, char **argv)
     qputenv("LUMORA_STATE_DIR", dir.filePath(u"state"_s).toUtf8());
     qputenv("LUMORA_DOWNLOADS_DIR", dir.filePath(u"downloads"_s).toUtf8());
     LocalService::Options options;
-    options.gamesFile = writeCatalogue(dir.path(), count).toStdString();
+    options.gamesFile = BenchSupport::writeCatalogue(dir.path(), count).toStdString();
+    if (options.gamesFile.empty()) {
+        std::fprintf(stderr, "the catalogue of %d games could not be written to %s (is the folder full?)\n", count, qPrintable(dir.path()));
+        return 1;
+    }
     LocalService service(options);
     if (service.start() < 0) {
         return 1;
@@ -166,13 +254,8 @@ int runChild(int count, int runs, int scrollSeconds, int argc, char **argv)
     AppSettings::setApiBaseForTesting(QString::fromStdString(service.apiBase()));
 
     QQmlApplicationEngine engine;
-    QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"PlaceholderPage"_s) } });
+    QQuickWindow *window = BenchSupport::showWindowOverEmptyScreen(engine);
     if (!window) {
-        return 1;
-    }
-    window->resize(1600, 1000);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window)) {
         return 1;
     }
     GameService *games = VelarinApp::instance()->gameService();
@@ -197,45 +280,50 @@ int runChild(int count, int runs, int scrollSeconds, int argc, char **argv)
     QQuickItem *page = nullptr;
     buildMs(engine, window, u"CategoriesPage"_s, &page);
     QTest::qWait(1500); // the entrance is over
-    auto *grid = findItem(page, u"categoriesGrid"_s);
-    const double end = grid->property("contentHeight").toDouble() - grid->height();
-    const long before = residentKiB();
-    std::vector<double> frames;
-    int mostCards = 0;
-    QElapsedTimer clock;
-    double last = -1;
-    bool done = false;
-    double y = 0;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        const double now = clock.nsecsElapsed() / 1e6;
-        if (last >= 0) {
-            frames.push_back(now - last);
+    auto *grid = BenchSupport::itemNamed(page, u"categoriesGrid"_s);
+    const long before = BenchSupport::statusKiB("VmRSS");
+    const Scroll ours = scrollThrough(window, grid, scrollSeconds);
+    const long after = BenchSupport::statusKiB("VmRSS");
+    const std::vector<double> &frames = ours.frames;
+    std::printf("RESULT %d %.1f %.1f %zu %ld %.1f %.1f %ld %ld %d %.1f\n", count, median(home), median(categories), frames.size(), slowFrames(frames),
+        median(frames), frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()), before, after, ours.mostItems, ours.percent);
+    // The page stays built under the baseline, hidden: the window draws only the plain grid.
+    page->setVisible(false);
+    printRow("plain", scrollPlainGrid(engine, window, grid, count, scrollSeconds));
+    page->setVisible(true);
+    // What a card costs per frame does not depend on the number of games: the breakdown is
+    // taken with the small catalogue only, in interleaved rounds so that a busy moment of the
+    // machine does not fall on one variant alone; each row pools its frames over the rounds.
+    if (count <= 1000) {
+        const QVariant ownCells = grid->property("delegate");
+        const std::pair<const char *, const char *> strips[] = {
+            { "cards", "" },
+            { "no-text", R"(if ("textFormat" in item) item.visible = false;)" },
+            { "no-shape", R"(if ("vendorExtensionsEnabled" in item) item.visible = false;)" },
+            { "no-clip", "item.clip = false;" },
+            { "no-translucent", R"(if (item.opacity < 1 || ("border" in item && "gradient" in item && item.color.a < 1)) item.visible = false;)" },
+            { "bare", R"(if (item !== card && !("border" in item && "gradient" in item && item.color.a === 1 && item.opacity === 1)) item.visible = false;)" },
+        };
+        std::map<std::string, Scroll> pooled;
+        const auto pool = [&pooled](const char *name, const Scroll &scroll) {
+            Scroll &into = pooled[name];
+            into.frames.insert(into.frames.end(), scroll.frames.begin(), scroll.frames.end());
+            into.percent = scroll.percent;
+        };
+        for (int round = 0; round < 3; ++round) {
+            grid->setProperty("delegate", ownCells);
+            pool("page", scrollThrough(window, grid, scrollSeconds));
+            page->setVisible(false);
+            pool("plain-rounds", scrollPlainGrid(engine, window, grid, count, scrollSeconds));
+            page->setVisible(true);
+            for (const auto &[name, strip] : strips) {
+                pool(name, scrollCards(engine, window, grid, strip, scrollSeconds));
+            }
         }
-        last = now;
-        auto *content = grid->property("contentItem").value<QQuickItem *>();
-        mostCards = std::max(mostCards, int(content->childItems().size()));
-        if (y >= end) {
-            done = true;
-            return;
+        for (const auto &[name, scroll] : pooled) {
+            printRow(name.c_str(), scroll);
         }
-        y = std::min(end, y + 48);
-        grid->setProperty("contentY", y);
-    });
-    clock.start();
-    window->update();
-    // Past the time limit the figures stand for the part scrolled so far.
-    static_cast<void>(QTest::qWaitFor(
-        [&done] {
-            return done;
-        },
-        scrollSeconds * 1000));
-    const long after = residentKiB();
-    const double scrolledPercent = end > 0 ? 100.0 * y / end : 100.0;
-    const long slow = std::count_if(frames.begin(), frames.end(), [](double ms) {
-        return ms > 16.0;
-    });
-    std::printf("RESULT %d %.1f %.1f %zu %ld %.1f %.1f %ld %ld %d %.1f\n", count, median(home), median(categories), frames.size(), slow, median(frames),
-        frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()), before, after, mostCards, scrolledPercent);
+    }
     std::fflush(stdout);
     service.stop();
     return 0;
@@ -254,6 +342,8 @@ struct Figures
     long rssAfterKiB = 0;
     int mostCards = 0;
     double scrolledPercent = 0;
+    // The other scrolls by name: frames, frames over 16 ms, median ms, percent of the grid.
+    QMap<QByteArray, QList<QByteArray>> rows;
 };
 
 Figures measure(const QString &self, int count, int runs, int scrollSeconds)
@@ -281,6 +371,12 @@ Figures measure(const QString &self, int count, int runs, int scrollSeconds)
     f.rssAfterKiB = v.value(8).toLong();
     f.mostCards = v.value(9).toInt();
     f.scrolledPercent = v.value(10).toDouble();
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.startsWith("ROW ")) {
+            const QList<QByteArray> row = line.mid(4).split(' ');
+            f.rows.insert(row.value(0), row.mid(1));
+        }
+    }
     return f;
 }
 }
@@ -307,5 +403,38 @@ int main(int argc, char *argv[])
                 "once: %d and %d\n",
         large.rssBeforeKiB / 1024.0, large.rssAfterKiB / 1024.0, (large.rssAfterKiB - large.rssBeforeKiB) / 1024.0, small.rssBeforeKiB / 1024.0,
         small.rssAfterKiB / 1024.0, (small.rssAfterKiB - small.rssBeforeKiB) / 1024.0, large.mostCards, small.mostCards);
+    const auto plainMs = [](const Figures &f) {
+        return f.rows.value("plain").value(2).toDouble();
+    };
+    std::printf("baseline, a plain GridView of rectangles of the card's size, same window, same scroll: 10000 games %s frames, %s over 16 ms, median %.1f "
+                "ms (%s %% of the grid); 100 games %s frames, %s over 16 ms, median %.1f ms\n",
+        large.rows.value("plain").value(0).constData(), large.rows.value("plain").value(1).constData(), plainMs(large),
+        large.rows.value("plain").value(3).constData(), small.rows.value("plain").value(0).constData(), small.rows.value("plain").value(1).constData(),
+        plainMs(small));
+    const double pageRoundsMs = small.rows.value("page").value(2).toDouble();
+    const double plainRoundsMs = small.rows.value("plain-rounds").value(2).toDouble();
+    std::printf("median frame time, categories grid / plain grid: %.2fx at 10000 games, %.2fx at 100 (%.2fx over the 3 interleaved rounds below) (target "
+                "<= 1.5x)\n",
+        plainMs(large) > 0 ? large.medianFrameMs / plainMs(large) : 0.0, plainMs(small) > 0 ? small.medianFrameMs / plainMs(small) : 0.0,
+        plainRoundsMs > 0 ? pageRoundsMs / plainRoundsMs : 0.0);
+    // Each variant takes one kind of thing off every card; its saving against the whole card is
+    // what that thing costs per frame.
+    const double cardsMs = small.rows.value("cards").value(2).toDouble();
+    std::printf("what a card costs per frame (100 games, 3 interleaved rounds, median frame time, change against the card in a plain cell):\n");
+    const std::pair<const char *, const char *> variants[] = {
+        { "plain-rounds", "plain grid" },
+        { "page", "the page as it is" },
+        { "cards", "the card in a plain cell" },
+        { "no-text", "  without texts and icons" },
+        { "no-shape", "  without shapes (the picture)" },
+        { "no-clip", "  without clipping" },
+        { "no-translucent", "  without translucent or faded items" },
+        { "bare", "  opaque rectangles only" },
+    };
+    for (const auto &[key, label] : variants) {
+        const double ms = small.rows.value(key).value(2).toDouble();
+        std::printf("  %-40s median %5.1f ms (%+5.1f), %s of %s frames over 16 ms\n", label, ms, ms - cardsMs, small.rows.value(key).value(1).constData(),
+            small.rows.value(key).value(0).constData());
+    }
     return 0;
 }

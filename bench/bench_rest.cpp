@@ -10,6 +10,7 @@
 // Run under a display with the default backend, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench/bench_rest [rest seconds] [rounds] [games...]
 // (defaults: 20 s, 10 rounds, 1000 and 10000 games; 0 rounds skips the screen rounds).
+#include "benchsupport.h"
 #include "game.h"
 #include "gamelistpagecontroller.h"
 #include "gameservice.h"
@@ -18,13 +19,8 @@
 #include "startup.h"
 #include "velarinapp.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -36,7 +32,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <functional>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <vector>
@@ -45,85 +40,15 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-const QStringList Categories { u"action"_s, u"adventure"_s, u"puzzle"_s, u"strategy"_s, u"racing"_s, u"sports"_s, u"casual"_s, u"rpg"_s, u"shooter"_s,
-    u"simulation"_s, u"legend"_s };
-
-// The same generated catalogue as the catalogue screens' benchmark, with a picture-less
-// screenshot list so that the detail page shows its screenshot section.
-QString writeCatalogue(const QString &dir, int count)
-{
-    QJsonArray games;
-    for (int i = 1; i <= count; ++i) {
-        games.append(QJsonObject {
-            { u"id"_s, i },
-            { u"name"_s, u"游戏 %1 号"_s.arg(i) },
-            { u"description"_s, u"第 %1 款游戏的介绍，带一点长度以便换行和省略。"_s.arg(i) },
-            { u"category"_s, Categories.at(i % Categories.size()) },
-            { u"rating"_s, (i % 50) / 10.0 },
-            { u"downloads"_s, qint64(i) * 977 * 1000 % 200000000 },
-            { u"size"_s, u"%1 MB"_s.arg(100 + i % 900) },
-            { u"version"_s, u"1.%1"_s.arg(i % 10) },
-            { u"developer"_s, u"工作室 %1"_s.arg(i % 37) },
-            { u"releaseDate"_s, u"2024-01-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')) },
-            { u"isFeatured"_s, i % 97 == 0 },
-            { u"isOnlineGame"_s, i % 13 == 0 },
-            { u"onlineGameUrl"_s, i % 13 == 0 ? QJsonValue(u"https://play.example/%1"_s.arg(i)) : QJsonValue() },
-            { u"downloadUrl"_s, u"https://files.example/%1.exe"_s.arg(i) },
-            { u"tags"_s, QJsonArray { u"标签"_s, u"tag%1"_s.arg(i % 7) } },
-        });
-    }
-    const QString path = QDir(dir).filePath(u"games-%1.json"_s.arg(count));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(games).toJson(QJsonDocument::Compact)) <= 0) {
-        return {};
-    }
-    return path;
-}
-
-// Resident memory in KiB from /proc/self/status: "VmRSS", "RssAnon", "RssFile", ...
-long statusKiB(const char *field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
+using BenchSupport::forEachItem;
+using BenchSupport::itemNamed;
+using BenchSupport::statusKiB;
 
 double cpuSeconds()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void forEachItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visit)
-{
-    if (!root) {
-        return;
-    }
-    visit(root);
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        forEachItem(child, visit);
-    }
-}
-
-QQuickItem *itemNamed(QQuickItem *root, const QString &name, bool visibleOnly = false)
-{
-    QQuickItem *found = nullptr;
-    forEachItem(root, [&](QQuickItem *item) {
-        if (!found && item->objectName() == name && (!visibleOnly || item->isVisible())) {
-            found = item;
-        }
-    });
-    return found;
 }
 
 QQuickItem *currentScreen(QQuickWindow *window)
@@ -151,13 +76,35 @@ struct Rest
 {
     double framesPerSecond = 0;
     double corePercent = 0;
+    // Frames drawn between the carousel's moves.
+    double stillFramesPerSecond = 0;
 };
 
-Rest measureRest(QQuickWindow *window, int seconds)
+// Frames and CPU over `seconds` with the window left alone; with a carousel, the frames drawn
+// while it stood still are counted apart.
+Rest measureRest(QQuickWindow *window, int seconds, QQuickItem *carousel = nullptr)
 {
     int frames = 0;
-    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] {
+    int still = 0;
+    double lastOffset = carousel ? carousel->property("offset").toDouble() : 0;
+    // A frame that leaves the carousel where it was may be the first of a move (its animation
+    // starts where the slide stands): it counts only when the next frame does not move either.
+    bool stillBefore = false;
+    const QMetaObject::Connection counted = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] {
         ++frames;
+    });
+    // Read as each frame is prepared, on the GUI thread: frameSwapped arrives a frame or two
+    // after the state it showed when rendering runs on its own thread.
+    const QMetaObject::Connection prepared = QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] {
+        if (carousel) {
+            const double offset = carousel->property("offset").toDouble();
+            const bool moved = offset != lastOffset;
+            if (stillBefore && !moved) {
+                ++still;
+            }
+            stillBefore = !moved;
+            lastOffset = offset;
+        }
     });
     QElapsedTimer clock;
     const double cpu0 = cpuSeconds();
@@ -165,8 +112,9 @@ Rest measureRest(QQuickWindow *window, int seconds)
     QTest::qWait(seconds * 1000);
     const double wall = clock.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpu0;
-    QObject::disconnect(c);
-    return { frames / wall, 100.0 * cpu / wall };
+    QObject::disconnect(counted);
+    QObject::disconnect(prepared);
+    return { frames / wall, 100.0 * cpu / wall, still / wall };
 }
 
 void printResult(const char *key, const QList<double> &values)
@@ -331,8 +279,8 @@ int runApp(int restSeconds, int rounds, int argc, char **argv)
     settle(engine, 3000 + 5000);
     printResult("RSS", { double(statusKiB("VmRSS")), double(statusKiB("RssAnon")), double(statusKiB("RssFile")), double(statusKiB("RssShmem")) });
     printHeap("HEAP");
-    const Rest home = measureRest(window, restSeconds);
-    printResult("REST", { home.framesPerSecond, home.corePercent });
+    const Rest home = measureRest(window, restSeconds, itemNamed(window->contentItem(), u"featuredCarousel"_s, true));
+    printResult("REST", { home.framesPerSecond, home.corePercent, home.stillFramesPerSecond });
 
     if (!switchSection(window, 3)) {
         std::fprintf(stderr, "the profile section did not open\n");
@@ -380,13 +328,8 @@ int runBreakdown(int argc, char **argv)
     Startup::configureApplication();
     Startup::openSharedState();
     QQmlApplicationEngine engine;
-    QQuickWindow *window = Startup::loadMainWindow(engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"PlaceholderPage"_s) } });
+    QQuickWindow *window = BenchSupport::showWindowOverEmptyScreen(engine);
     if (!window) {
-        return 1;
-    }
-    window->resize(1600, 1000);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window)) {
         return 1;
     }
     settle(engine, 1000);
@@ -522,7 +465,7 @@ int main(int argc, char *argv[])
     for (qsizetype i = 0; i < sizes.size(); ++i) {
         const int count = sizes.at(i);
         LocalService::Options options;
-        options.gamesFile = writeCatalogue(dir.path(), count).toStdString();
+        options.gamesFile = BenchSupport::writeCatalogue(dir.path(), count).toStdString();
         if (options.gamesFile.empty()) {
             std::fprintf(stderr, "the catalogue of %d games could not be written to %s (is the folder full?)\n", count, qPrintable(dir.path()));
             return 1;
@@ -544,8 +487,10 @@ int main(int argc, char *argv[])
                     "heap in use %.1f, heap free but kept %.1f\n",
             count, mib(kib), kib / emptyKiB, target, mib(run.value("RSS").value(1)), mib(run.value("RSS").value(2)), mib(run.value("RSS").value(3)),
             mib(run.value("HEAP").value(0)), mib(run.value("HEAP").value(1)));
-        std::printf("%d games, home at rest over %d s: %.1f frames/s, %.1f %% of a core (target <= 8 %%); empty window %.1f frames/s, %.1f %%\n", count,
-            restSeconds, run.value("REST").value(0), run.value("REST").value(1), empty.value("REST").value(0), empty.value("REST").value(1));
+        std::printf("%d games, home at rest over %d s: %.1f frames/s (%.2f/s between the carousel's moves, target 0), %.1f %% of a core (target <= 8 %%); "
+                    "empty window %.1f frames/s, %.1f %%\n",
+            count, restSeconds, run.value("REST").value(0), run.value("REST").value(2), run.value("REST").value(1), empty.value("REST").value(0),
+            empty.value("REST").value(1));
         std::printf("%d games, signed-out profile at rest over %d s: %.1f frames/s, %.1f %% of a core (target <= 1 %%); empty window %.1f frames/s, "
                     "%.1f %%\n",
             count, restSeconds, run.value("PROFILE").value(0), run.value("PROFILE").value(1), empty.value("REST").value(0), empty.value("REST").value(1));

@@ -78,12 +78,14 @@ Item {
         }
     }
 
-    // The shadow: tinted and deeper while pressed.
+    // The shadow: tinted and deeper while pressed. At rest only its edge below the card shows, so
+    // only the bottom strip is drawn: a translucent shadow the size of the card is blended into
+    // every frame of a scrolling grid for the two pixels of it that can be seen.
     Rectangle {
         x: card.pressed ? -1 : 0
-        y: card.pressed ? 4 : 2
+        y: card.pressed ? 4 : card.height - height + 2
         width: card.width + (card.pressed ? 2 : 0)
-        height: card.height + (card.pressed ? 2 : 0)
+        height: card.pressed ? card.height + 2 : 2 * card.radius
         radius: card.radius
         color: card.pressed ? AppPalette.withAlpha(AppPalette.primary, 0.3) : Qt.rgba(0, 0, 0, 0.1)
     }
