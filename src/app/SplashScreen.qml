@@ -39,11 +39,11 @@ Item {
                     position: 0
                     color: AppPalette.background
                 }
-                // #1E2746 at half opacity over the background, mixed in advance: the gradient
+                // The surface at half opacity over the background, mixed in advance: the gradient
                 // covers the window opaquely, so no background rectangle or blending is needed.
                 GradientStop {
                     position: 1
-                    color: "#161E34"
+                    color: AppPalette.over(AppPalette.surface, 0.5, AppPalette.background)
                 }
             }
         }

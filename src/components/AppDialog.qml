@@ -23,9 +23,10 @@ Dialog {
     signal acceptClicked
     // Screens that draw in fixed dark colours keep dark dialogs in the light theme too.
     property bool dark: ThemeManager.isDarkMode
-    readonly property color surfaceColor: dark ? AppPalette.surface : "white"
-    readonly property color textColor: dark ? "white" : AppTheme.lightTheme.text
-    readonly property color secondaryTextColor: dark ? AppPalette.muted : AppTheme.lightTheme.secondaryText
+    readonly property themeData theme: dark ? AppTheme.darkTheme : AppTheme.lightTheme
+    readonly property color surfaceColor: theme.surface
+    readonly property color textColor: theme.text
+    readonly property color secondaryTextColor: theme.secondaryText
     default property alias body: bodyColumn.data
 
     parent: Overlay.overlay

@@ -10,6 +10,11 @@ Item {
     property gameCategory category
     property bool isSelected: false
     readonly property color tint: category.color
+    // The name in the category's colour where it reads (4.5 to 1); the darker colours (strategy,
+    // puzzle, simulation, casual) are lightened halfway to white. On the filled pill: white or
+    // dark, whichever reads on the colour.
+    readonly property color ink: AppPalette.contrast(tint, AppPalette.surface) >= 4.5 ? tint : Qt.tint(tint, Qt.rgba(1, 1, 1, 0.5))
+    readonly property color filledInk: AppPalette.readableOn(tint)
 
     signal tapped
 
@@ -82,7 +87,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             name: chip.category.icon
             size: 18
-            color: chip.isSelected ? "white" : chip.tint
+            color: chip.isSelected ? chip.filledInk : chip.ink
             Behavior on color {
                 ColorAnimation {
                     duration: 300
@@ -94,7 +99,7 @@ Item {
             text: chip.category.name
             font.pixelSize: 14
             font.weight: Font.DemiBold
-            color: chip.isSelected ? "white" : chip.tint
+            color: chip.isSelected ? chip.filledInk : chip.ink
             Behavior on color {
                 ColorAnimation {
                     duration: 300

@@ -11,6 +11,9 @@ Item {
     property int gameCount: 0
     property bool isSelected: false
     readonly property color tint: category.color
+    // The selected name in the category's colour where it reads on the list (4.5 to 1), else
+    // lightened halfway to white.
+    readonly property color ink: AppPalette.contrast(tint, AppPalette.raised) >= 4.5 ? tint : Qt.tint(tint, Qt.rgba(1, 1, 1, 0.5))
     readonly property bool hovered: hover.hovered
     readonly property bool plain: !isSelected
 
@@ -149,7 +152,7 @@ Item {
                 anchors.centerIn: parent
                 name: item.category.icon
                 size: 22
-                color: item.isSelected ? "white" : item.tint
+                color: item.isSelected ? AppPalette.readableOn(item.tint) : item.ink
             }
         }
 
@@ -163,7 +166,7 @@ Item {
                 elide: Text.ElideRight
                 font.pixelSize: 15
                 font.weight: item.isSelected ? Font.Bold : Font.DemiBold
-                color: item.isSelected ? item.tint : "white"
+                color: item.isSelected ? item.ink : "white"
             }
             Rectangle {
                 width: countLabel.implicitWidth + 12

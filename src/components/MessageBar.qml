@@ -55,7 +55,8 @@ Item {
                 text: MessageQueue.text
                 textFormat: Text.PlainText
                 Accessible.ignored: true
-                color: "white"
+                // White on the brand and danger colours, dark on the light green and amber.
+                color: AppPalette.readableOn(MessageQueue.color)
                 font.pixelSize: 14
                 font.family: AppTheme.fontFamily
                 wrapMode: Text.Wrap
@@ -71,7 +72,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: MessageQueue.selectable ? MessageQueue.text : ""
                 textFormat: TextEdit.PlainText
-                color: "white"
+                color: AppPalette.readableOn(MessageQueue.color)
                 font.pixelSize: 14
                 font.family: AppTheme.fontFamily
                 wrapMode: TextEdit.Wrap

@@ -45,10 +45,16 @@ Rectangle {
                 name: "arrow_back"
                 color: header.foreground
             }
+            // A page opened as the first screen has nothing below it: back then leads to the main
+            // frame (through the start, as after a sign-out), so every page keeps its way out.
             onClicked: {
                 header.backClicked();
-                if (header.popOnBack)
+                if (!header.popOnBack)
+                    return;
+                if (Navigation.canGoBack)
                     Navigation.pop(undefined);
+                else
+                    Navigation.clearAndOpenRoute("/");
             }
         }
         Label {

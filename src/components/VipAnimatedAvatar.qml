@@ -37,7 +37,7 @@ Item {
         visible: root.isVip
         kind: VipAvatarLayer.Glow
         diameter: root.size * 1.3
-        first: Qt.rgba(root.levelColor.r, root.levelColor.g, root.levelColor.b, 0.3)
+        first: AppPalette.withAlpha(root.levelColor, 0.3)
         width: implicitWidth
         height: implicitHeight
         anchors.centerIn: parent
@@ -80,7 +80,7 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 radius: width / 2
-                color: "#EEEEEE"
+                color: AppPalette.avatarLoading
                 antialiasing: true
                 visible: avatarPicture.status === AvatarPicture.Loading
             }
@@ -88,14 +88,14 @@ Item {
                 anchors.fill: parent
                 kind: VipAvatarLayer.GradientDisc
                 diameter: width
-                first: root.isVip ? root.gradientFirst : "#E0E0E0"
-                second: root.isVip ? root.gradientSecond : "#BDBDBD"
+                first: root.isVip ? root.gradientFirst : AppPalette.avatarFirst
+                second: root.isVip ? root.gradientSecond : AppPalette.avatarSecond
                 visible: avatarPicture.status === AvatarPicture.Null || avatarPicture.status === AvatarPicture.Error
                 MaterialIcon {
                     anchors.centerIn: parent
                     name: "person"
                     size: root.size * 0.5
-                    color: root.isVip ? "white" : "#757575"
+                    color: root.isVip ? "white" : AppPalette.avatarSymbol
                 }
             }
             AvatarPicture {
@@ -114,7 +114,7 @@ Item {
                 kind: VipAvatarLayer.ProgressRing
                 diameter: width
                 progress: avatarPicture.progress
-                first: root.isVip ? root.gradientFirst : "#9E9E9E"
+                first: root.isVip ? root.gradientFirst : AppPalette.neutral
                 RotationAnimator on rotation {
                     from: 0
                     to: 360
@@ -130,7 +130,7 @@ Item {
             radius: width / 2
             color: "transparent"
             border.width: 2
-            border.color: Qt.rgba(0x9E / 255, 0x9E / 255, 0x9E / 255, 0.3)
+            border.color: AppPalette.withAlpha(AppPalette.neutral, 0.3)
             antialiasing: true
         }
     }
@@ -152,7 +152,7 @@ Item {
             diameter: parent.width
             first: root.gradientFirst
             second: root.gradientSecond
-            shadow: Qt.rgba(root.levelColor.r, root.levelColor.g, root.levelColor.b, 0.5)
+            shadow: AppPalette.withAlpha(root.levelColor, 0.5)
         }
         Text {
             objectName: "badgeText"

@@ -1,5 +1,6 @@
 #include "gamecardcontroller.h"
 
+#include "apppalette.h"
 #include "messagequeue.h"
 #include "navigation.h"
 
@@ -90,13 +91,13 @@ QColor GameCardController::actionColor() const
 {
     switch (actionState()) {
     case Play:
-        return QColor(0x00D68F);
+        return AppPalette::success();
     case Unsupported:
-        return QColor(0x9E9E9E);
+        return AppPalette::neutral();
     case Download:
         break;
     }
-    return QColor(0x6C5CE7);
+    return AppPalette::primary();
 }
 
 void GameCardController::openDetail()

@@ -316,8 +316,46 @@ private Q_SLOTS:
         }
     }
 
+    // A page's header always has a way back: to the page below, or to the main frame when the
+    // page was opened as the first screen.
+    void pageHeaderLeadsBack_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("profileRow");
+        QTest::addRow("download manager from the profile") << u"MainPage"_s << u"menuRow_downloads"_s;
+        QTest::addRow("download manager as the first screen") << u"DownloadManagerPage"_s << QString();
+        QTest::addRow("download settings as the first screen") << u"DownloadSettingsPage"_s << QString();
+        QTest::addRow("youth mode settings from the profile") << u"MainPage"_s << u"menuRow_youthMode"_s;
+    }
+
+    void pageHeaderLeadsBack()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, profileRow);
+
+        QVERIFY(openWindow(QSize(1200, 800), start));
+        if (!profileRow.isEmpty()) {
+            QQuickItem *profile = show(u"ProfilePage"_s, 3);
+            QVERIFY(profile);
+            QQuickItem *row = nullptr;
+            QTRY_VERIFY((row = itemUnder(profile, profileRow)) && isShown(row));
+            QQuickItem *frame = currentScreen(m_window);
+            QMetaObject::invokeMethod(profile->property("controller").value<QObject *>(), "openMenuRow", Q_ARG(QString, profileRow.mid(8)));
+            QTRY_VERIFY(currentScreen(m_window) != frame && !stackBusy(m_window));
+        }
+        QQuickItem *page = currentScreen(m_window);
+        QVERIFY(page && page->objectName() != u"mainPage"_s);
+        QQuickItem *back = itemUnder(page, u"backButton"_s);
+        QVERIFY(back);
+        QTRY_VERIFY2(whyNotDrawn(m_window, back).isEmpty(), qPrintable(whyNotDrawn(m_window, back)));
+        click(m_window, back);
+        // From a first screen by way of the splash, as a start does.
+        QTRY_COMPARE_WITH_TIMEOUT(currentScreenName(m_window), u"mainPage"_s, 15000);
+        QTRY_VERIFY(!stackBusy(m_window));
+    }
+
 private:
-    bool openWindow(QSize size)
+    bool openWindow(QSize size, const QString &start = u"MainPage"_s)
     {
         m_env = std::make_unique<TestEnv>();
         m_env->startService();
@@ -338,7 +376,7 @@ private:
         PreferenceStore::instance()->setStringList(u"favorites"_s, favourites);
 
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_window = Startup::loadMainWindow(*m_engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(u"MainPage"_s) } });
+        m_window = Startup::loadMainWindow(*m_engine, { { u"startUrl"_s, Navigation::instance()->pageUrl(start) } });
         if (!m_window) {
             return false;
         }
@@ -348,7 +386,8 @@ private:
             return false;
         }
         return QTest::qWaitFor([&] {
-            return currentScreenName(m_window) == u"mainPage"_s && currentScreen(m_window)->width() == size.width();
+            const QString name = currentScreenName(m_window);
+            return name.compare(start, Qt::CaseInsensitive) == 0 && currentScreen(m_window)->width() == size.width();
         });
     }
 

@@ -152,6 +152,11 @@ private Q_SLOTS:
             QTest::addRow("%s button label", qPrintable(name)) << AppPalette::readableOn(theme->buttonBackground) << theme->buttonBackground << 4.5;
             QTest::addRow("%s unselected navigation", qPrintable(name)) << theme->navUnselected << theme->navBackground << 4.5;
             QTest::addRow("%s selected navigation symbol", qPrintable(name)) << theme->navSelected << theme->navBackground << 3.0;
+            // Sheets and dialogs: the theme sheet's options are raised rows with a subtitle.
+            QTest::addRow("%s text on a sheet", qPrintable(name)) << theme->text << theme->surface << 4.5;
+            QTest::addRow("%s secondary text on a sheet", qPrintable(name)) << theme->secondaryText << theme->surface << 4.5;
+            QTest::addRow("%s text on a raised row", qPrintable(name)) << theme->text << theme->raised << 4.5;
+            QTest::addRow("%s secondary text on a raised row", qPrintable(name)) << theme->secondaryText << theme->raised << 4.5;
         }
         const QColor surfaces[] = { AppPalette::background(), AppPalette::surface(), AppPalette::raised() };
         const char *surfaceNames[] = { "background", "surface", "raised" };
@@ -172,6 +177,9 @@ private Q_SLOTS:
         QTest::addRow("bold brand title on surface") << AppPalette::primary() << AppPalette::surface() << 3.0;
         QTest::addRow("label on a danger button") << AppPalette::readableOn(AppPalette::danger()) << AppPalette::danger() << 4.5;
         QTest::addRow("label on a success button") << AppPalette::readableOn(AppPalette::success()) << AppPalette::success() << 4.5;
+        QTest::addRow("danger small print on a raised card") << AppPalette::dangerText() << AppPalette::raised() << 4.5;
+        QTest::addRow("label on the unsupported-platform button") << AppPalette::readableOn(AppPalette::neutral()) << AppPalette::neutral() << 4.5;
+        QTest::addRow("label on a warning badge") << AppPalette::readableOn(AppPalette::warning()) << AppPalette::warning() << 4.5;
     }
 
     void textReadsOnItsBackground()

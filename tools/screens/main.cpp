@@ -14,6 +14,7 @@
 //   // signin: PHONE          signed in as PHONE through the local service (token and account stored)
 //   // realname: NAME ID      then verified with this legal name and identity number
 // The scene's root object is pushed as the first screen of the real window.
+// LUMORA_SCREENS_SIZE=WxH renders every scene named at that size instead (pair it with its own --out).
 //
 // The picture is taken once the window has come to rest: no finite animation, transition or
 // Behavior running, no picture or Loader loading, the navigation stack not busy, no popup coming
@@ -596,7 +597,7 @@ int renderScene(const QString &name, const QString &outDir)
 {
     g_sceneName = name;
     g_defaultHandler = qInstallMessageHandler(messageHandler);
-    const Scene scene = readScene(name);
+    Scene scene = readScene(name);
     LocalService service(LocalService::Options {});
     if (service.start() < 0) {
         std::fprintf(stderr, "local service did not start\n");
@@ -623,6 +624,10 @@ int renderScene(const QString &name, const QString &outDir)
             return 1;
         }
         window->setMinimumSize(QSize(100, 100));
+        // One scene at the other widths the layout is checked at, without a copy of the scene.
+        if (const QStringList wh = qEnvironmentVariable("LUMORA_SCREENS_SIZE").split(u'x'); wh.size() == 2 && wh[0].toInt() > 0) {
+            scene.size = QSize(wh[0].toInt(), wh[1].toInt());
+        }
         window->resize(scene.size);
         Capture capture(window, scene, sceneUrl, QDir(outDir).filePath(name + u".png"_s));
         capture.start();

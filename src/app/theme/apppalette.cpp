@@ -31,15 +31,21 @@ double AppPalette::luminance(const QColor &color)
     return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
 }
 
+QColor AppPalette::over(const QColor &top, qreal alpha, const QColor &bottom)
+{
+    const QColor t = top.toRgb();
+    const QColor b = bottom.toRgb();
+    const auto mix = [alpha](float above, float below) {
+        return static_cast<float>(above * alpha + below * (1 - alpha));
+    };
+    return QColor::fromRgbF(mix(t.redF(), b.redF()), mix(t.greenF(), b.greenF()), mix(t.blueF(), b.blueF()));
+}
+
 double AppPalette::contrast(const QColor &foreground, const QColor &background)
 {
-    const QColor fg = foreground.toRgb();
-    const QColor bg = background.toRgb();
-    const double a = fg.alphaF();
-    const QColor blended = QColor::fromRgbF(static_cast<float>(fg.redF() * a + bg.redF() * (1 - a)),
-        static_cast<float>(fg.greenF() * a + bg.greenF() * (1 - a)), static_cast<float>(fg.blueF() * a + bg.blueF() * (1 - a)));
+    const QColor blended = over(foreground, foreground.toRgb().alphaF(), background);
     const double l1 = luminance(blended);
-    const double l2 = luminance(bg);
+    const double l2 = luminance(background);
     return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
 }
 

@@ -26,6 +26,9 @@ class AppPalette : public QObject
     // Text and small symbols in the brand colour on the dark surfaces: the brand colour itself
     // measures 2.5 to 3.8 to 1 there, too faint for body text.
     Q_PROPERTY(QColor primaryText READ primaryText CONSTANT)
+    // Text in the danger colour on the raised colour, where the danger colour itself measures
+    // 4.3 to 1.
+    Q_PROPERTY(QColor dangerText READ dangerText CONSTANT)
     // A fill one step darker or lighter, for a pressed or hovered control.
     Q_PROPERTY(QColor primaryPressed READ primaryPressed CONSTANT)
     Q_PROPERTY(QColor primaryHovered READ primaryHovered CONSTANT)
@@ -47,6 +50,15 @@ class AppPalette : public QObject
     Q_PROPERTY(QColor amber READ amber CONSTANT)
     Q_PROPERTY(QColor backdropTop READ backdropTop CONSTANT)
     Q_PROPERTY(QColor backdropBottom READ backdropBottom CONSTANT)
+    // An avatar without VIP: the disc behind a loading picture, the gradient and person symbol
+    // shown when there is no picture.
+    Q_PROPERTY(QColor avatarLoading READ avatarLoading CONSTANT)
+    Q_PROPERTY(QColor avatarFirst READ avatarFirst CONSTANT)
+    Q_PROPERTY(QColor avatarSecond READ avatarSecond CONSTANT)
+    Q_PROPERTY(QColor avatarSymbol READ avatarSymbol CONSTANT)
+    // The grey of what is not there for this user: a game this platform cannot run, and the edge
+    // and progress ring of an avatar without VIP.
+    Q_PROPERTY(QColor neutral READ neutral CONSTANT)
     // The shade under every modal dialog and sheet.
     Q_PROPERTY(QColor shade READ shade CONSTANT)
     // The widest a bottom sheet or a list of full-width cards grows on a wide window.
@@ -69,6 +81,7 @@ public:
     [[nodiscard]] static QColor warning() { return QColor(0xFCAC12); }
     [[nodiscard]] static QColor muted() { return QColor(0xB2B9CC); }
     [[nodiscard]] static QColor primaryText() { return secondary(); }
+    [[nodiscard]] static QColor dangerText() { return QColor(0xFF8585); }
     [[nodiscard]] static QColor primaryPressed() { return QColor(0x5A4BD6); }
     [[nodiscard]] static QColor primaryHovered() { return QColor(0x7B6CF0); }
     [[nodiscard]] static QColor outline() { return QColor(0x3D4766); }
@@ -83,6 +96,11 @@ public:
     [[nodiscard]] static QColor amber() { return QColor(0xFFA500); }
     [[nodiscard]] static QColor backdropTop() { return QColor(0x1A1A3A); }
     [[nodiscard]] static QColor backdropBottom() { return QColor(0x0F1B2E); }
+    [[nodiscard]] static QColor avatarLoading() { return QColor(0xEEEEEE); }
+    [[nodiscard]] static QColor avatarFirst() { return QColor(0xE0E0E0); }
+    [[nodiscard]] static QColor avatarSecond() { return QColor(0xBDBDBD); }
+    [[nodiscard]] static QColor avatarSymbol() { return QColor(0x757575); }
+    [[nodiscard]] static QColor neutral() { return QColor(0x9E9E9E); }
     [[nodiscard]] static QColor shade() { return QColor(0, 0, 0, 140); }
     [[nodiscard]] static int sheetMaxWidth() { return 560; }
     [[nodiscard]] static int listMaxWidth() { return 960; }
@@ -95,6 +113,10 @@ public:
         out.setAlphaF(static_cast<float>(alpha));
         return out;
     }
+
+    // `top` at `alpha` opacity laid over the opaque `bottom`, as one opaque colour: for a
+    // gradient stop that stands for a translucent layer nothing else needs to be drawn under.
+    Q_INVOKABLE [[nodiscard]] static QColor over(const QColor &top, qreal alpha, const QColor &bottom);
 
     // How many cards of the nominal width, `gap` apart, fit in `available`: at least one.
     Q_INVOKABLE [[nodiscard]] static int gridColumns(qreal available, qreal gap, qreal nominal = 200);

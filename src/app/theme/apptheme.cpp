@@ -14,27 +14,34 @@ AppTheme::AppTheme(QObject *parent)
 const ThemeData &AppTheme::lightTheme()
 {
     static const ThemeData theme = [] {
+        // The light theme's two own colours: its page and its secondary grey.
+        const QColor page(0xF8F9FC);
+        const QColor grey(0x6B7280);
         ThemeData t;
         t.dark = false;
         t.primary = AppPalette::primary();
-        t.background = QColor(0xF8F9FC);
+        t.background = page;
         t.card = QColor(Qt::white);
-        t.appBarBackground = QColor(0xF8F9FC);
+        t.surface = QColor(Qt::white);
+        // Light enough that the secondary grey keeps 4.5 to 1 on it.
+        t.raised = QColor(0xF6F7FA);
+        t.outline = QColor(0xD5D8E2);
+        t.appBarBackground = page;
         t.appBarForeground = AppPalette::background();
         t.text = AppPalette::background();
-        t.secondaryText = QColor(0x6B7280);
+        t.secondaryText = grey;
         t.buttonBackground = AppPalette::primary();
         t.buttonText = AppPalette::background();
         t.buttonElevation = 2;
         t.inputFill = QColor(Qt::white);
-        t.inputBorder = QColor(0x6B, 0x72, 0x80, 51);
+        t.inputBorder = AppPalette::withAlpha(grey, 0.2);
         t.inputFocusedBorder = AppPalette::primary();
-        t.inputHint = QColor(0x6B7280);
+        t.inputHint = grey;
         t.navBackground = QColor(Qt::white);
         t.navElevation = 8;
         t.navSelected = AppPalette::primary();
-        t.navUnselected = QColor(0x6B7280);
-        t.systemNavigationBar = QColor(0xF8F9FC);
+        t.navUnselected = grey;
+        t.systemNavigationBar = page;
         return t;
     }();
     return theme;
@@ -48,6 +55,9 @@ const ThemeData &AppTheme::darkTheme()
         t.primary = AppPalette::primary();
         t.background = AppPalette::background();
         t.card = AppPalette::raised();
+        t.surface = AppPalette::surface();
+        t.raised = AppPalette::raised();
+        t.outline = AppPalette::outline();
         t.appBarBackground = AppPalette::background();
         t.appBarForeground = QColor(Qt::white);
         t.text = QColor(Qt::white);

@@ -17,6 +17,10 @@ struct ThemeData
     Q_PROPERTY(QColor primary MEMBER primary CONSTANT)
     Q_PROPERTY(QColor background MEMBER background CONSTANT)
     Q_PROPERTY(QColor card MEMBER card CONSTANT)
+    // A sheet or dialog, a row or option on it, and the edges and handles drawn there.
+    Q_PROPERTY(QColor surface MEMBER surface CONSTANT)
+    Q_PROPERTY(QColor raised MEMBER raised CONSTANT)
+    Q_PROPERTY(QColor outline MEMBER outline CONSTANT)
     Q_PROPERTY(QColor appBarBackground MEMBER appBarBackground CONSTANT)
     Q_PROPERTY(QColor appBarForeground MEMBER appBarForeground CONSTANT)
     Q_PROPERTY(QColor text MEMBER text CONSTANT)
@@ -39,6 +43,9 @@ public:
     QColor primary;
     QColor background;
     QColor card;
+    QColor surface;
+    QColor raised;
+    QColor outline;
     QColor appBarBackground;
     QColor appBarForeground;
     QColor text;

@@ -763,6 +763,9 @@ Item {
         width: actionRow.implicitWidth + 40
         height: 56
         radius: 16
+        // White on the primary; dark on the green and the grey of "暂不支持本平台", where white
+        // measures 2.7 to 1.
+        readonly property color ink: AppPalette.readableOn(page.controller.mainActionColor)
         color: actionArea.pressed ? Qt.darker(page.controller.mainActionColor, 1.15) : page.controller.mainActionColor
         scale: page.headerValue
         visible: scale > 0
@@ -785,12 +788,12 @@ Item {
             MaterialIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: page.controller.mainActionIcon
-                color: "white"
+                color: mainAction.ink
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: page.controller.mainActionLabel
-                color: "white"
+                color: mainAction.ink
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
             }

@@ -1,5 +1,6 @@
 #include "gamedetailcontroller.h"
 
+#include "apppalette.h"
 #include "favorites.h"
 #include "gamecardcontroller.h"
 #include "gamecategory.h"
@@ -175,13 +176,13 @@ QColor GameDetailController::mainActionColor() const
 {
     switch (mainAction()) {
     case Play:
-        return QColor(0x00D68F);
+        return AppPalette::success();
     case Download:
-        return QColor(0x6C5CE7);
+        return AppPalette::primary();
     case Unsupported:
         break;
     }
-    return QColor(0x9E9E9E);
+    return AppPalette::neutral();
 }
 
 QString GameDetailController::formatDate(const QDateTime &date)

@@ -239,9 +239,9 @@ Item {
                             width: allRow.implicitWidth + 24
                             height: 34
                             radius: 17
-                            color: allArea.containsMouse ? Qt.rgba(0, 0xD6 / 255, 0x8F / 255, 0.2) : Qt.rgba(0, 0xD6 / 255, 0x8F / 255, 0.1)
+                            color: allArea.containsMouse ? AppPalette.withAlpha(AppPalette.success, 0.2) : AppPalette.withAlpha(AppPalette.success, 0.1)
                             border.width: 1
-                            border.color: Qt.rgba(0, 0xD6 / 255, 0x8F / 255, 0.4)
+                            border.color: AppPalette.withAlpha(AppPalette.success, 0.4)
                             Row {
                                 id: allRow
                                 anchors.centerIn: parent

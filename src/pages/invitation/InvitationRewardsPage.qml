@@ -11,6 +11,8 @@ Page {
     id: page
     objectName: "invitationRewardsPage"
 
+    // The text on the gold statistics card: dark, as white measures 1.4 to 1 on the gold.
+    readonly property color statisticsInk: AppPalette.readableOnGradient(AppPalette.gold, AppPalette.amber)
     property InvitationRewardsController controller: InvitationRewardsController {
         onShareDialogRequested: shareDialog.open()
     }
@@ -53,18 +55,19 @@ Page {
         id: figure
         property string value
         property string label
+        property color ink: "white"
         spacing: 4
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: figure.value
-            color: "white"
+            color: figure.ink
             font.pixelSize: 30
             font.weight: Font.Bold
         }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: figure.label
-            color: "white"
+            color: figure.ink
             opacity: 0.9
             font.pixelSize: 13
         }
@@ -213,11 +216,11 @@ Page {
                         MaterialIcon {
                             name: "card_giftcard"
                             size: 26
-                            color: "white"
+                            color: page.statisticsInk
                         }
                         Label {
                             text: "邀请统计"
-                            color: "white"
+                            color: page.statisticsInk
                             font.pixelSize: 18
                             font.weight: Font.Bold
                         }
@@ -228,16 +231,19 @@ Page {
                         Figure {
                             value: page.controller.totalInvitesText
                             label: "总邀请"
+                            ink: page.statisticsInk
                             width: figures.width / 3
                         }
                         Figure {
                             value: page.controller.completedInvitesText
                             label: "成功邀请"
+                            ink: page.statisticsInk
                             width: figures.width / 3
                         }
                         Figure {
                             value: page.controller.totalVipDaysText
                             label: "获得VIP天数"
+                            ink: page.statisticsInk
                             width: figures.width / 3
                         }
                     }

@@ -219,7 +219,7 @@ Item {
                         }
                         GradientStop {
                             position: 1
-                            color: Qt.rgba(0, 0xCE / 255, 0xC9 / 255, 0.6)
+                            color: AppPalette.withAlpha(AppPalette.accent, 0.6)
                         }
                     }
                     startX: 0

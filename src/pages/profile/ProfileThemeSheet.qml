@@ -12,6 +12,7 @@ BottomSheet {
 
     property ProfilePageController controller
     readonly property bool dark: controller ? controller.themeSheetDark : true
+    readonly property themeData theme: dark ? AppTheme.darkTheme : AppTheme.lightTheme
     property color primary: AppPalette.primary
 
     function show() {
@@ -55,7 +56,7 @@ BottomSheet {
         FocusRing {
             targetRadius: option.radius
         }
-        color: sheet.dark ? AppPalette.raised : "#F1F2F7"
+        color: sheet.theme.raised
         border.width: selected ? 2 : 0
         border.color: sheet.primary
 
@@ -70,7 +71,7 @@ BottomSheet {
                 radius: 10
                 color: option.swatch
                 border.width: 1
-                border.color: sheet.dark ? AppPalette.outline : "#D5D8E2"
+                border.color: sheet.theme.outline
                 MaterialIcon {
                     anchors.centerIn: parent
                     visible: option.selected
@@ -86,13 +87,13 @@ BottomSheet {
                 Label {
                     Layout.fillWidth: true
                     text: option.title
-                    color: !option.available ? "#9E9E9E" : (sheet.dark ? "white" : AppPalette.background)
+                    color: option.available ? sheet.theme.text : sheet.theme.secondaryText
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                 }
                 Label {
                     text: option.subtitle
-                    color: sheet.dark ? AppPalette.muted : AppTheme.lightTheme.secondaryText
+                    color: sheet.theme.secondaryText
                     font.pixelSize: 13
                 }
             }
@@ -106,7 +107,7 @@ BottomSheet {
                     id: soon
                     anchors.centerIn: parent
                     text: "即将推出"
-                    color: "white"
+                    color: AppPalette.readableOn(AppPalette.warning)
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                 }
@@ -122,7 +123,7 @@ BottomSheet {
 
     // White on the light theme; the shade stays the shared sheet's.
     background: Rectangle {
-        color: sheet.dark ? AppPalette.surface : "white"
+        color: sheet.theme.surface
         radius: 20
         Rectangle {
             anchors.left: parent.left
@@ -138,13 +139,13 @@ BottomSheet {
         width: 40
         height: 4
         radius: 2
-        color: sheet.dark ? AppPalette.outline : "#D5D8E2"
+        color: sheet.theme.outline
     }
     Label {
         topPadding: 4
         bottomPadding: 8
         text: "选择主题"
-        color: sheet.dark ? "white" : AppPalette.background
+        color: sheet.theme.text
         font.pixelSize: 20
         font.weight: Font.Bold
     }
