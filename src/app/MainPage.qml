@@ -409,7 +409,9 @@ Item {
         if (win) {
             const once = () => {
                 win.frameSwapped.disconnect(once);
-                root.controller.onFirstFrame();
+                // A frame replaced before its first picture (a route cleared at once) is gone.
+                if (root)
+                    root.controller.onFirstFrame();
             };
             win.frameSwapped.connect(once);
         }

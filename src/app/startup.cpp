@@ -3,6 +3,7 @@
 #include "authservice.h"
 #include "diagnostics.h"
 #include "preferencestore.h"
+#include "secretfieldaccessible.h"
 #include "sessionstore.h"
 #include "thememanager.h"
 
@@ -29,6 +30,8 @@ void configureApplication()
     QQuickStyle::setStyle(u"Material"_s);
     // The icon font travels inside the program so that a Windows build has it too.
     QFontDatabase::addApplicationFont(u":/qt/qml/Lumora/assets/fonts/MaterialIcons-Regular.ttf"_s);
+    // Before any window: a password field must never be met with the interface that reads it out.
+    SecretFieldAccessible::install();
 }
 
 void openSharedState()

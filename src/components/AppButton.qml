@@ -37,6 +37,10 @@ Button {
             control.clicked();
     }
 
+    // Qt Quick Controls name a button after a text it was given before accessibility was on
+    // only; a text written once in the page would leave it unnamed.
+    Accessible.name: control.text
+
     FocusRing {}
 
     contentItem: Item {
@@ -68,7 +72,7 @@ Button {
         implicitWidth: 64
         radius: 12
         opacity: control.enabled ? 1 : 0.45
-        color: control.filled ? (control.down ? Qt.darker(control.color, 1.15) : control.hovered ? Qt.lighter(control.color, 1.08) : control.color) : Qt.rgba(control.color.r, control.color.g, control.color.b, control.down ? 0.2 : control.hovered ? 0.1 : 0)
+        color: control.filled ? (control.down ? Qt.darker(control.color, 1.15) : control.hovered ? Qt.lighter(control.color, 1.08) : control.color) : AppPalette.withAlpha(control.color, control.down ? 0.2 : control.hovered ? 0.1 : 0)
         border.width: control.outlined ? 1 : 0
         border.color: control.color
         Behavior on color {

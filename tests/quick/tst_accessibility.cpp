@@ -15,7 +15,6 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -188,29 +187,15 @@ void walk(QAccessibleInterface *node, QSet<QObject *> &seen, int depth = 0)
     }
 }
 
-void forEachItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visit)
-{
-    visit(root);
-    const auto children = root->childItems();
-    for (QQuickItem *child : children) {
-        forEachItem(child, visit);
-    }
-}
-
 // The problems a screen reader user meets on what the window shows; empty when there are none.
 QStringList problems(QQuickWindow *window)
 {
-    // Without the platform's bridge (offscreen), controls take their roles only when told
-    // that a reader arrived.
-    if (!QAccessible::isActive()) {
-        QAccessible::setActive(true);
-    }
     QSet<QObject *> tree;
     walk(QAccessible::queryAccessibleInterface(window), tree);
 
     QStringList found;
     QList<QAccessibleInterface *> controls;
-    forEachItem(window->contentItem(), [&](QQuickItem *item) {
+    WindowCheck::forEachItem(window->contentItem(), [&](QQuickItem *item) {
         if (!takesClick(item) || !isDrawn(item)) {
             return;
         }
@@ -283,7 +268,8 @@ class AccessibilityTest : public QObject
 public:
     static void initMain()
     {
-        // The bridge a screen reader talks to, on even where no screen reader runs.
+        // Under X the bridge to a screen reader would otherwise switch accessibility off again
+        // when it finds no reader's bus.
         qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     }
 
@@ -294,14 +280,10 @@ private Q_SLOTS:
         Platform::setLauncherForTesting([](Platform::LaunchKind, const QUrl &) {
             return true;
         });
-        // The bridge to a screen reader comes up over D-Bus; windows made once it is up are
-        // exposed as a reader finds them. Offscreen there is none (see problems()).
-        (void)QTest::qWaitFor(
-            [] {
-                return QAccessible::isActive();
-            },
-            5000);
-        qInfo("accessibility bridge active: %d", int(QAccessible::isActive()));
+        // On from the start, as when a reader is already running: Qt Quick Controls name a
+        // button after its text only when accessibility is on as the button is made.
+        WindowCheck::actAsScreenReader();
+        QVERIFY(QAccessible::isActive());
     }
 
     void cleanupTestCase()
@@ -328,12 +310,6 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(int, screen);
         const Screen &s = screens().at(screen);
-        // Qt Quick Controls name a button after its text only when a reader is there as the
-        // button is made; told later (setActive), they keep their role but lose names set in
-        // QML. Without the platform bridge the walk would report that, not the screens.
-        if (!QAccessible::isActive()) {
-            QSKIP("no accessibility bridge to a screen reader in this session");
-        }
         useWindow(signedIn);
         QVERIFY(m_fixture && m_fixture->window);
         QQuickWindow *window = m_fixture->window;
@@ -401,34 +377,66 @@ private Q_SLOTS:
         }
     }
 
-    // The parental password is typed into a field that says it is one, and the tree never reads
-    // the digits back.
+    // The parental password and the SMS code are typed into fields that say they are secret,
+    // and the tree never reads the digits back, whatever a reader asks for.
+    void passwordFieldsKeepTheirSecret_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<bool>("shown");
+        QTest::addRow("parental password as dots") << u"YouthModeVerificationPage"_s << u"parentPasswordField"_s << false;
+        QTest::addRow("parental password shown by the eye") << u"YouthModeVerificationPage"_s << u"parentPasswordField"_s << true;
+        QTest::addRow("sms code while typed") << u"LoginPage"_s << u"codeField"_s << false;
+    }
+
     void passwordFieldsKeepTheirSecret()
     {
+        QFETCH(QString, page);
+        QFETCH(QString, fieldName);
+        QFETCH(bool, shown);
         useWindow(false);
         QQuickWindow *window = m_fixture->window;
-        QVERIFY(Navigation::instance()->push(u"YouthModeVerificationPage"_s, {}) > 0);
-        QTRY_COMPARE(WindowCheck::currentScreenName(window), u"youthModeVerificationPage"_s);
+        QVERIFY(Navigation::instance()->push(page, {}) > 0);
+        QTRY_VERIFY(WindowCheck::currentScreenName(window).compare(page, Qt::CaseInsensitive) == 0);
+        QTRY_VERIFY(!window->findChild<QQuickItem *>(u"navigationStack"_s)->property("busy").toBool());
         QQuickItem *box = nullptr;
-        QTRY_VERIFY((box = WindowCheck::item(window, u"parentPasswordField"_s)));
-        QQuickItem *field = box->property("field").value<QQuickItem *>();
+        QTRY_VERIFY((box = WindowCheck::itemUnder(WindowCheck::currentScreen(window), fieldName)));
+        QQuickItem *field = box->inherits("QQuickTextInput") ? box : box->property("field").value<QQuickItem *>();
         QVERIFY(field);
-        field->setProperty("text", u"123456"_s);
-        // Hidden as dots, and shown in clear by the eye button: read back in neither.
-        for (const bool shown : { false, true }) {
-            box->setProperty("shown", shown);
-            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(field);
-            QVERIFY(face);
-            QCOMPARE(face->role(), QAccessible::EditableText);
-            QVERIFY(face->state().passwordEdit);
-            // Qt 6.4's interface for a text input reads its text back even when it is marked as
-            // a password: the field needs an interface of its own that masks it.
-            QEXPECT_FAIL("", "a password input still reads its text back", Abort);
-            QVERIFY2(!face->text(QAccessible::Value).contains(u"123"_s), qPrintable(face->text(QAccessible::Value)));
-            if (QAccessibleTextInterface *text = face->textInterface()) {
-                QVERIFY2(!text->text(0, text->characterCount()).contains(u"123"_s), qPrintable(text->text(0, text->characterCount())));
-            }
+        if (shown) {
+            box->setProperty("shown", true);
         }
+
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const char digit : "123456"_L1) {
+            QTest::keyClick(window, digit);
+        }
+        QTRY_COMPARE(field->property("text").toString(), u"123456"_s);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTRY_COMPARE(field->property("text").toString(), u"12345"_s);
+
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::EditableText);
+        QVERIFY(face->state().passwordEdit);
+        const QString bullets(5, QChar(0x2022));
+        QCOMPARE(face->text(QAccessible::Value), bullets);
+        QVERIFY(!face->text(QAccessible::Name).isEmpty());
+        QVERIFY2(!face->text(QAccessible::Name).contains(u'1'), qPrintable(face->text(QAccessible::Name)));
+        QAccessibleTextInterface *text = face->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 5);
+        QCOMPARE(text->text(0, text->characterCount()), bullets);
+        int start = 0;
+        int end = 0;
+        for (const auto boundary : { QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::LineBoundary }) {
+            QVERIFY(!text->textAtOffset(2, boundary, &start, &end).contains(u'3'));
+            QVERIFY(!text->textBeforeOffset(2, boundary, &start, &end).contains(u'2'));
+            QVERIFY(!text->textAfterOffset(2, boundary, &start, &end).contains(u'4'));
+        }
+
+        field->setProperty("text", QString());
         Navigation::instance()->clearAndOpenRoute(u"/home"_s);
         QTRY_COMPARE(WindowCheck::currentScreenName(window), u"mainPage"_s);
     }
@@ -455,10 +463,7 @@ private Q_SLOTS:
         QVERIFY(face);
         QCOMPARE(face->role(), QAccessible::AlertMessage);
         QCOMPARE(face->text(QAccessible::Name), text);
-        // Without a screen reader's bridge the platform drops events before any handler.
-        if (QAccessible::isActive()) {
-            QTRY_VERIFY(alerts.contains(card));
-        }
+        QTRY_VERIFY(alerts.contains(card));
         MessageQueue::instance()->clear();
         QAccessible::installUpdateHandler(previous);
         QTRY_COMPARE(face->text(QAccessible::Name), QString());

@@ -6,6 +6,7 @@
 #include "preferencestore.h"
 #include "startup.h"
 #include "testenv.h"
+#include "windowcheck.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,7 +16,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -90,32 +90,11 @@ const QList<Screen> &screens()
     return list;
 }
 
-void forEachItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visit)
-{
-    visit(root);
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        forEachItem(child, visit);
-    }
-}
-
-// Loaders and views do not parent what they create as QObjects: look through the item tree.
-QQuickItem *itemNamed(QQuickItem *root, const QString &objectName)
-{
-    QQuickItem *found = nullptr;
-    forEachItem(root, [&](QQuickItem *item) {
-        if (!found && item->objectName() == objectName) {
-            found = item;
-        }
-    });
-    return found;
-}
-
 // Visible items under root named key: by object name, or a Text showing key.
 QList<QQuickItem *> findShown(QQuickItem *root, const QString &key)
 {
     QList<QQuickItem *> found;
-    forEachItem(root, [&](QQuickItem *item) {
+    WindowCheck::forEachItem(root, [&](QQuickItem *item) {
         if (!item->isVisible()) {
             return;
         }
@@ -210,17 +189,8 @@ QQuickItem *stackOf(QQuickWindow *window)
     return window->findChild<QQuickItem *>(u"navigationStack"_s);
 }
 
-QQuickItem *currentScreen(QQuickWindow *window)
-{
-    QQuickItem *stack = stackOf(window);
-    return stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
-}
-
-QString currentScreenName(QQuickWindow *window)
-{
-    QQuickItem *screen = currentScreen(window);
-    return screen ? screen->objectName() : QString();
-}
+using WindowCheck::currentScreen;
+using WindowCheck::currentScreenName;
 
 bool stackBusy(QQuickWindow *window)
 {
@@ -369,7 +339,7 @@ private Q_SLOTS:
             QTRY_COMPARE(frameController->property("selectedIndex").toInt(), s.section);
             QTRY_COMPARE(pager->property("contentX").toReal(), s.section * pager->width());
             const QString objectName = s.name.left(1).toLower() + s.name.mid(1);
-            QTRY_VERIFY((shown = itemNamed(frame, objectName)));
+            QTRY_VERIFY((shown = WindowCheck::itemUnder(frame, objectName)));
         } else {
             QVERIFY(Navigation::instance()->push(s.name, properties) > 0);
             if (s.shows.isEmpty()) {
@@ -467,7 +437,7 @@ private:
         QTRY_COMPARE(currentScreen(window)->height(), qreal(size.height()));
         // The main frame's first catalogue load belongs to the window, not to the first row.
         QQuickItem *home = nullptr;
-        QTRY_VERIFY((home = itemNamed(currentScreen(window), u"homePage"_s)));
+        QTRY_VERIFY((home = WindowCheck::itemUnder(currentScreen(window), u"homePage"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(!stillLoading(home), 10000);
         m_fixture->key = key;
     }

@@ -4,6 +4,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -181,5 +184,13 @@ void click(QQuickWindow *window, const QQuickItem *item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+void actAsScreenReader()
+{
+    QPlatformIntegration *integration = QGuiApplicationPrivate::platformIntegration();
+    if (QPlatformAccessibility *platform = integration ? integration->accessibility() : nullptr) {
+        platform->setActive(true);
+    }
 }
 }

@@ -38,4 +38,8 @@ void forEachItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visi
 [[nodiscard]] double shareOfColour(QQuickWindow *window, const QQuickItem *item, const QColor &colour);
 // A left click in the middle of the item.
 void click(QQuickWindow *window, const QQuickItem *item);
+// Turns accessibility on in this process as a screen reader arriving does, on any platform
+// plugin (offscreen has no bridge to one, and under Xvfb no reader's bus answers): controls
+// made afterwards take their roles and names as a reader would find them. Before the first window.
+void actAsScreenReader();
 }

@@ -38,7 +38,6 @@ Page {
     header: PageHeader {
         height: 64
         title: "下载管理"
-        backVisible: Navigation.canGoBack
         ToolButton {
             id: menuButton
             objectName: "menuButton"
@@ -48,6 +47,12 @@ Page {
                 color: "white"
             }
             onClicked: topMenu.open()
+            Keys.onReturnPressed: topMenu.open()
+            Keys.onEnterPressed: topMenu.open()
+            FocusRing {
+                targetRadius: width / 2
+                gap: -2
+            }
 
             Menu {
                 id: topMenu
@@ -75,6 +80,11 @@ Page {
                         id: entry
                         required property var modelData
                         Accessible.name: entry.modelData.text
+                        // Inside the item: the menu's list clips what lies beyond it.
+                        FocusRing {
+                            targetRadius: 0
+                            gap: -2
+                        }
                         contentItem: Row {
                             spacing: 16
                             leftPadding: 8
@@ -325,6 +335,7 @@ Page {
                             visible: list.kind !== 1
                             spacing: 4
                             RoundButton {
+                                id: pauseResumeButton
                                 objectName: "pauseResumeButton"
                                 visible: !card.failed
                                 flat: true
@@ -337,8 +348,15 @@ Page {
                                     color: page.accent
                                 }
                                 onClicked: list.kind === 0 ? page.controller.pause(card.entryId) : page.controller.resume(card.entryId)
+                                Keys.onReturnPressed: pauseResumeButton.clicked()
+                                Keys.onEnterPressed: pauseResumeButton.clicked()
+                                FocusRing {
+                                    targetRadius: width / 2
+                                    gap: -2
+                                }
                             }
                             RoundButton {
+                                id: cancelButton
                                 flat: true
                                 ToolTip.visible: hovered
                                 ToolTip.text: "取消"
@@ -349,6 +367,12 @@ Page {
                                     color: AppPalette.danger
                                 }
                                 onClicked: page.controller.requestCancel(card.entryId)
+                                Keys.onReturnPressed: cancelButton.clicked()
+                                Keys.onEnterPressed: cancelButton.clicked()
+                                FocusRing {
+                                    targetRadius: width / 2
+                                    gap: -2
+                                }
                             }
                         }
 
@@ -363,6 +387,12 @@ Page {
                                 color: "white"
                             }
                             onClicked: cardMenu.open()
+                            Keys.onReturnPressed: cardMenu.open()
+                            Keys.onEnterPressed: cardMenu.open()
+                            FocusRing {
+                                targetRadius: width / 2
+                                gap: -2
+                            }
                             Menu {
                                 id: cardMenu
                                 y: more.height
@@ -386,6 +416,10 @@ Page {
                                         required property var modelData
                                         Accessible.name: cardEntry.modelData.text
                                         Accessible.description: card.name
+                                        FocusRing {
+                                            targetRadius: 0
+                                            gap: -2
+                                        }
                                         contentItem: Row {
                                             spacing: 16
                                             leftPadding: 8
@@ -440,7 +474,7 @@ Page {
                                 visible: card.speed.length > 0
                                 Layout.maximumWidth: card.width * 0.6
                                 text: card.failed ? card.failureText : card.speed
-                                color: card.failed ? AppPalette.danger : page.accent
+                                color: card.failed ? AppPalette.dangerText : page.accent
                                 font.pixelSize: 12
                                 font.weight: card.failed ? Font.DemiBold : Font.Normal
                                 elide: Text.ElideRight
@@ -458,9 +492,20 @@ Page {
         property string label
         property bool dot: false
         height: 68
-        // A radio button to a screen reader: this Qt lists no press action for a page tab.
-        Accessible.role: Accessible.RadioButton
+        // This Qt lists no press action for a page tab of its own.
+        Accessible.onPressAction: tab.checked = true
         Accessible.name: tab.label
+        // Left and Right move between the tabs and open the one reached, as a tab bar does.
+        Keys.onLeftPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(tab, false)
+        Keys.onRightPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(tab, true)
+        onActiveFocusChanged: {
+            if (activeFocus && KeyboardFocus.active)
+                tab.checked = true;
+        }
+        FocusRing {
+            targetRadius: 0
+            gap: -2
+        }
         Accessible.description: tab.dot ? "有新完成的下载" : ""
         contentItem: Column {
             spacing: 4

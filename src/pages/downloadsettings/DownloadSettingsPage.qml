@@ -36,7 +36,6 @@ Page {
     header: PageHeader {
         height: 64
         title: "下载设置"
-        backVisible: Navigation.canGoBack
     }
 
     Flickable {
@@ -147,6 +146,7 @@ Page {
             }
             Button {
                 objectName: "cleanCacheButton"
+                Accessible.name: "清理下载缓存"
                 Layout.fillWidth: true
                 implicitHeight: 52
                 highlighted: true
@@ -160,6 +160,7 @@ Page {
             }
             Button {
                 objectName: "restoreButton"
+                Accessible.name: "恢复默认设置"
                 Layout.fillWidth: true
                 implicitHeight: 52
                 flat: true
@@ -341,6 +342,7 @@ Page {
         padding: 16
         Accessible.name: link.title
         Accessible.description: link.subtitle
+        Accessible.onPressAction: link.clicked()
         // Square by default: over the card's rounded corners it would show its edges.
         background: Rectangle {
             radius: 12

@@ -128,6 +128,7 @@ FocusScope {
                         // Shown as typed, but never read back aloud: a code heard is a code given away.
                         Accessible.name: "验证码"
                         Accessible.passwordEdit: true
+                        readonly property bool secret: true
                         onTextEdited: page.controller.code = text
                         onAccepted: page.controller.login()
                     }
@@ -194,6 +195,15 @@ FocusScope {
         topInset: 0
         bottomInset: 0
         font.capitalization: Font.MixedCase
+        Keys.onReturnPressed: {
+            if (filled.enabled)
+                filled.clicked();
+        }
+        Keys.onEnterPressed: {
+            if (filled.enabled)
+                filled.clicked();
+        }
+        FocusRing {}
         contentItem: Label {
             text: filled.text
             font: filled.font

@@ -85,7 +85,7 @@ Item {
                     width: 88
                     height: 88
                     radius: 44
-                    color: page.controller.hasError ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.15) : AppPalette.withAlpha(AppPalette.primary, 0.15)
+                    color: page.controller.hasError ? AppPalette.withAlpha(AppPalette.danger, 0.15) : AppPalette.withAlpha(AppPalette.primary, 0.15)
                     MaterialIcon {
                         anchors.centerIn: parent
                         name: page.controller.hasError ? "error_outline" : "open_in_browser"
@@ -135,61 +135,20 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 8
                     spacing: 16
-                    Button {
+                    AppButton {
                         objectName: "retryButton"
-                        leftPadding: 20
-                        rightPadding: 20
                         text: page.controller.hasError ? "重试" : "重新打开"
-                        highlighted: true
-                        Material.accent: page.primary
-                        Material.foreground: "white"
-                        contentItem: Row {
-                            spacing: 6
-                            MaterialIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: "refresh"
-                                size: 18
-                                color: "white"
-                            }
-                            Label {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: page.controller.hasError ? "重试" : "重新打开"
-                                color: "white"
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                            }
-                        }
+                        iconName: "refresh"
+                        color: page.primary
                         onClicked: page.controller.openInBrowser()
                     }
-                    Button {
+                    AppButton {
                         objectName: "backButton"
-                        leftPadding: 20
-                        rightPadding: 20
-                        flat: true
-                        Material.foreground: page.primary
-                        background: Rectangle {
-                            implicitHeight: 40
-                            radius: 4
-                            color: "transparent"
-                            border.width: 1
-                            border.color: page.primary
-                        }
-                        contentItem: Row {
-                            spacing: 6
-                            MaterialIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: "arrow_back"
-                                size: 18
-                                color: AppPalette.primaryText
-                            }
-                            Label {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: "返回"
-                                color: AppPalette.primaryText
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                            }
-                        }
+                        text: "返回"
+                        Accessible.description: "离开在线游戏，浏览器中的游戏不受影响"
+                        iconName: "arrow_back"
+                        outlined: true
+                        color: AppPalette.primaryText
                         onClicked: Navigation.pop(undefined)
                     }
                 }

@@ -73,6 +73,9 @@ ColumnLayout {
                 onTextEdited: root.edited(text)
                 // A password field to a screen reader, even while the eye shows the digits on
                 // screen: they are never read aloud.
+                // Read by the program's own accessible interface for text fields (Qt Quick resets
+                // Accessible.passwordEdit whenever the echo mode changes).
+                readonly property bool secret: true
                 Accessible.name: root.label.length > 0 ? root.label : root.hint
                 Accessible.passwordEdit: true
             }

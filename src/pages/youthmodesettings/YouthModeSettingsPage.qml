@@ -64,7 +64,6 @@ Page {
 
     header: PageHeader {
         title: "青少年模式设置"
-        backVisible: Navigation.canGoBack
     }
 
     Flickable {
@@ -152,9 +151,9 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 60
                     radius: 14
-                    color: Qt.rgba(0, 0xD6 / 255, 0x8F / 255, 0.12)
+                    color: AppPalette.withAlpha(AppPalette.success, 0.12)
                     border.width: 1
-                    border.color: Qt.rgba(0, 0xD6 / 255, 0x8F / 255, 0.4)
+                    border.color: AppPalette.withAlpha(AppPalette.success, 0.4)
                     RowLayout {
                         anchors.fill: parent
                         anchors.leftMargin: 16
@@ -375,7 +374,7 @@ Page {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 84
                         radius: 14
-                        color: Qt.rgba(0, 0xD6 / 255, 0x8F / 255, 0.12)
+                        color: AppPalette.withAlpha(AppPalette.success, 0.12)
                         ColumnLayout {
                             anchors.centerIn: parent
                             spacing: 4
@@ -435,12 +434,13 @@ Page {
             Button {
                 id: resetButton
                 objectName: "resetButton"
+                Accessible.name: "重置设置"
                 Layout.fillWidth: true
                 Layout.topMargin: page.controller.youthModeOn ? 0 : 8
                 Layout.preferredHeight: 56
                 background: Rectangle {
                     radius: 12
-                    color: resetButton.down ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.15) : "transparent"
+                    color: resetButton.down ? AppPalette.withAlpha(AppPalette.danger, 0.15) : "transparent"
                     border.width: 1.5
                     border.color: AppPalette.danger
                 }

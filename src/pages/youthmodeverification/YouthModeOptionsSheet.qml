@@ -90,6 +90,15 @@ BottomSheet {
             height: 72
             leftPadding: 12
             rightPadding: 12
+            Accessible.name: row.title
+            Accessible.description: row.subtitle
+            Keys.onReturnPressed: row.clicked()
+            Keys.onEnterPressed: row.clicked()
+            Keys.onUpPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(row, false)
+            Keys.onDownPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(row, true)
+            FocusRing {
+                targetRadius: 14
+            }
             background: Rectangle {
                 radius: 14
                 color: row.down || row.hovered ? AppPalette.outline : AppPalette.raised
@@ -100,7 +109,7 @@ BottomSheet {
                     Layout.preferredWidth: 44
                     Layout.preferredHeight: 44
                     radius: 12
-                    color: row.choice === "off" ? Qt.rgba(1, 0x6B / 255, 0x6B / 255, 0.18) : AppPalette.withAlpha(AppPalette.primary, 0.2)
+                    color: row.choice === "off" ? AppPalette.withAlpha(AppPalette.danger, 0.18) : AppPalette.withAlpha(AppPalette.primary, 0.2)
                     MaterialIcon {
                         anchors.centerIn: parent
                         name: row.symbol

@@ -212,6 +212,7 @@ Item {
             Button {
                 id: continueButton
                 objectName: "continueButton"
+                Accessible.name: "继续使用 (" + page.controller.remainingText + ")"
                 visible: !page.controller.timeExceeded
                 Layout.topMargin: 24
                 Layout.fillWidth: true
@@ -244,6 +245,7 @@ Item {
             Button {
                 id: parentButton
                 objectName: "parentButton"
+                Accessible.name: "家长验证"
                 Layout.topMargin: page.controller.timeExceeded ? 24 : 8
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
