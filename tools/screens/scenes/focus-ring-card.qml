@@ -51,9 +51,9 @@ Rectangle {
         }
     }
 
+    // In the middle, so that the row does not sit in a corner of a larger window.
     Row {
-        x: 40
-        y: 50
+        anchors.centerIn: parent
         spacing: 40
         GameCard {
             width: 200

@@ -5,7 +5,7 @@ import QtQuick
 import Lumora
 
 // A dialog opened from the keyboard: the focus starts on its safe button ("取消" beside the
-// danger-coloured "清空"), ringed in the accent.
+// danger-coloured "确定"), ringed in the accent.
 Loader {
     source: "favorites-full.qml"
     onLoaded: {

@@ -1,10 +1,10 @@
 // size: 1600x1000
-// delay: 4500
+// delay: 6000
 import QtQuick
 import Lumora
 
-// The main frame driven from the keyboard: the focus ring on the sidebar's "收藏" item, beside
-// the selected "首页".
+// The main frame driven from the keyboard: the focus ring on the "收藏" item beside the selected
+// "首页", in the sidebar, or in the bottom bar of the narrow layout (where the sidebar is hidden).
 MainPage {
     id: page
 
@@ -24,7 +24,7 @@ MainPage {
         running: true
         onTriggered: {
             KeyboardFocus.active = true;
-            page.find(page, "navItem2").forceActiveFocus(Qt.TabFocusReason);
+            page.find(page, page.desktop ? "navItem2" : "barItem2").forceActiveFocus(Qt.TabFocusReason);
         }
     }
 }
