@@ -169,12 +169,11 @@ private Q_SLOTS:
             button = item(window, u"mainActionButton"_s);
         }
         QTRY_VERIFY(button && isShown(button));
-        QVERIFY(pressUntil(
-            window, Qt::Key_Tab,
-            [button](QQuickItem *item) {
-                return item == button;
-            },
-            10));
+        // How many stops lie before it depends on the game the carousel had turned to (tags,
+        // screenshots, a long text's toggle): what matters is that Tab gets there.
+        QVERIFY(pressUntil(window, Qt::Key_Tab, [button](QQuickItem *item) {
+            return item == button;
+        }));
         QVERIFY2(whyRingNotDrawn(window, button).isEmpty(), qPrintable(whyRingNotDrawn(window, button)));
         QTest::keyClick(window, Qt::Key_Return);
 
