@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 6500
+// delay: 10000
 import QtQuick
 import Lumora
 

@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 5000
+// delay: 10000
 import QtQuick
 
 // The same, scrolled down to the popular rows.

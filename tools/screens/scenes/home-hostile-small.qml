@@ -1,5 +1,5 @@
 // size: 1200x800
-// delay: 6000
+// delay: 10000
 import QtQuick
 
 Loader {

@@ -1,5 +1,5 @@
 // size: 1920x1080
-// delay: 6000
+// delay: 10000
 import QtQuick
 import Lumora
 

@@ -1,5 +1,5 @@
 // size: 1200x800
-// delay: 4500
+// delay: 10000
 import Lumora
 
 MainPage {}

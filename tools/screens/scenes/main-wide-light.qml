@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 4500
+// delay: 10000
 // light: true
 import Lumora
 
