@@ -298,6 +298,7 @@ Result runChild(const QStringList &args, const QString &stateDir, const QString 
     child.start(QCoreApplication::applicationFilePath(), args);
     child.waitForFinished(-1);
     Result result;
+    bool reported = false;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         if (line.startsWith("RESULT ")) {
             const QList<QByteArray> parts = line.mid(7).split(' ');
@@ -306,7 +307,22 @@ Result runChild(const QStringList &args, const QString &stateDir, const QString 
             result.peakKiB = parts.value(2).toLongLong();
             result.ok = parts.value(3) == "1";
             result.note = QString::fromUtf8(parts.mid(4).join(' '));
+            reported = true;
         }
+    }
+    // A child that died or said nothing would otherwise leave an empty row: its own words
+    // and how it ended are the only clue to why.
+    const QByteArray errors = child.readAllStandardError().trimmed();
+    const bool crashed = child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0;
+    if (!reported || crashed || !result.ok) {
+        std::printf("  child %s: %s, exit %s%s\n", qPrintable(args.mid(0, 2).join(u' ')),
+            child.error() == QProcess::FailedToStart ? "failed to start"
+                : reported                           ? "reported"
+                                                     : "reported nothing",
+            child.exitStatus() == QProcess::CrashExit ? "by a crash" : qPrintable(QString::number(child.exitCode())),
+            errors.isEmpty() ? "" : qPrintable(u"; its errors:\n    "_s + QString::fromLocal8Bit(errors.right(4000)).replace(u'\n', u"\n    "_s)));
+        result.ok = false;
+        std::fflush(stdout);
     }
     return result;
 }

@@ -124,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(dialog->property("title").toString(), u"确认取消"_s);
-        QCOMPARE(dialog->property("message").toString(), u"确定要取消下载 \"游戏p\" 吗？"_s);
+        QCOMPARE(dialog->property("message").toString(), u"确定要取消下载 \"\u2068游戏p\u2069\" 吗？"_s);
         QVERIFY(dialog->property("danger").toBool());
         QMetaObject::invokeMethod(dialog, "accept");
         QTRY_VERIFY(DownloadLists::readOrEmpty(DownloadLists::Paused).isEmpty());

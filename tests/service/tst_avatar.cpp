@@ -1,11 +1,19 @@
+#include "apiclient.h"
 #include "appsettings.h"
 #include "avatarpicture.h"
+#include "downloadservice.h"
 #include "listen.h"
+#include "localservice.h"
+#include "testcertificates.h"
 #include "testenv.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <httplib.h>
@@ -124,6 +132,79 @@ private Q_SLOTS:
             QCOMPARE(host.userAgents(), std::vector<std::string> { "Lumora-App/1.0" });
         } else {
             QVERIFY(picture.image().isNull());
+        }
+    }
+
+    // A service with its own CA, over HTTPS: the avatar picture and an installer download are
+    // trusted exactly as the API is, whether the setting names the CA file or holds its PEM
+    // text, and both resolve a path against the API's origin. Without the setting neither
+    // trusts the service.
+    void httpsTrustsWhatTheApiTrusts_data()
+    {
+        QTest::addColumn<bool>("installer");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("trusted");
+        QTest::addRow("avatar, CA file path") << false << u"path"_s << true;
+        QTest::addRow("avatar, PEM text") << false << u"text"_s << true;
+        QTest::addRow("avatar, no extra CA") << false << QString() << false;
+        QTest::addRow("installer, CA file path") << true << u"path"_s << true;
+        QTest::addRow("installer, PEM text") << true << u"text"_s << true;
+        QTest::addRow("installer, no extra CA") << true << QString() << false;
+    }
+
+    void httpsTrustsWhatTheApiTrusts()
+    {
+        QFETCH(bool, installer);
+        QFETCH(QString, setting);
+        QFETCH(bool, trusted);
+        QTemporaryDir dir;
+        const TestCertificates certificates = makeTestCertificates(dir.path().toStdString());
+        QVERIFY(!certificates.caFile.empty());
+        TestEnv env;
+        LocalService::Options options;
+        options.certFile = certificates.certFile;
+        options.keyFile = certificates.keyFile;
+        LocalService service(options);
+        QVERIFY(service.start() > 0);
+        AppSettings::setApiBaseForTesting(QString::fromStdString(service.apiBase()));
+        QVERIFY(AppSettings::apiOrigin().startsWith(u"https://"_s));
+        QFile ca(QString::fromStdString(certificates.caFile));
+        QVERIFY(ca.open(QIODevice::ReadOnly));
+        const QByteArray pem = ca.readAll();
+        if (setting == u"path"_s) {
+            qputenv("LUMORA_EXTRA_CA_CERT", QByteArray::fromStdString(certificates.caFile));
+        } else if (setting == u"text"_s) {
+            qputenv("LUMORA_EXTRA_CA_CERT", pem);
+        }
+        const auto unset = qScopeGuard([] {
+            qunsetenv("LUMORA_EXTRA_CA_CERT");
+            // An encrypted connection left in the client's cache is torn down only at exit,
+            // after the objects it reports to.
+            ApiClient::instance()->network()->clearConnectionCache();
+            DownloadService::resetInstanceForTesting();
+        });
+
+        if (installer) {
+            DownloadService::resetInstanceForTesting();
+            const QString address = DownloadService::resolveAddress(u"/files/installers/tls.exe?size=200000"_s);
+            QCOMPARE(address, AppSettings::apiOrigin() + u"/files/installers/tls.exe?size=200000"_s);
+            const DownloadResult result = QCoro::waitFor(DownloadService::instance()->startDownload(u"t"_s, u"t"_s, u"200 KB"_s, {}, address, u"tls.exe"_s));
+            QVERIFY2(result.ok() == trusted, qPrintable(result.message));
+            if (trusted) {
+                QFile file(result.filePath);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QByteArray bytes = file.readAll();
+                QCOMPARE(bytes.size(), 200000);
+                // The service's installer bytes: byte i is (i * 131 + 7) mod 256.
+                QCOMPARE(bytes.at(199999), char((199999 * 131 + 7) & 0xFF));
+            }
+        } else {
+            AvatarPicture picture;
+            picture.setReference(u"/images/games/1/icon.svg"_s);
+            QCOMPARE(picture.url(), QUrl(AppSettings::apiOrigin() + u"/images/games/1/icon.svg"_s));
+            QTRY_VERIFY(picture.status() != AvatarPicture::Loading);
+            QCOMPARE(picture.status(), trusted ? AvatarPicture::Ready : AvatarPicture::Error);
+            QCOMPARE(picture.image().isNull(), !trusted);
         }
     }
 

@@ -165,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(page.pausedList().size(), 0);
         QCOMPARE(page.downloadingList().size(), 1);
         QTRY_VERIFY(stored(DownloadLists::Completed, u"r"_s));
-        QTRY_VERIFY(f.posted.contains(u"游戏r 已恢复下载"_s));
+        QTRY_VERIFY(f.posted.contains(u"\u2068游戏r\u2069 已恢复下载"_s));
         QCOMPARE(QFileInfo(stored(DownloadLists::Completed, u"r"_s)->filePath.value()).size(), 400000);
     }
 

@@ -1,13 +1,12 @@
 // Downloads that lose nothing: a paused transfer resumes with a Range request for the rest,
 // answers that do not fit the request end cleanly, a list move is one write, the queue and
-// the speed limit hold, and HTTPS downloads trust what the API trusts.
+// the speed limit hold.
 #include "appsettings.h"
 #include "downloadservice.h"
 #include "downloadsettingscontroller.h"
 #include "localservice.h"
 #include "platform.h"
 #include "preferencestore.h"
-#include "testcertificates.h"
 #include "testenv.h"
 
 #include <QCoroNetwork>
@@ -19,7 +18,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -452,8 +450,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("expected");
-        QTest::addRow("finished") << true << u"/files/installers/n.exe?size=1000"_s << QStringList { u"下载完成"_s, u"游戏n 下载完成"_s };
-        QTest::addRow("failed") << true << u"/files/status/404"_s << QStringList { u"下载失败"_s, u"游戏n: 下载文件不存在"_s };
+        QTest::addRow("finished") << true << u"/files/installers/n.exe?size=1000"_s << QStringList { u"下载完成"_s, u"\u2068游戏n\u2069 下载完成"_s };
+        QTest::addRow("failed") << true << u"/files/status/404"_s << QStringList { u"下载失败"_s, u"\u2068游戏n\u2069: 下载文件不存在"_s };
         QTest::addRow("switched off") << false << u"/files/installers/n.exe?size=1000"_s << QStringList {};
     }
 
@@ -493,41 +491,6 @@ private Q_SLOTS:
         QCOMPARE(DownloadSettingsController::sizeText(5120), u"5.0 KB"_s);
         QCOMPARE(DownloadSettingsController::sizeText(0), u"0 B"_s);
         QCOMPARE(DownloadSettingsController::sizeText(3 * 1024 * 1024 + 400 * 1024), u"3.4 MB"_s);
-    }
-
-    // HTTPS installers from a service with its own CA download when the setting names the CA
-    // file, or holds the PEM text itself: the same trust as the API client's.
-    void httpsWithTheExtraCaInBothForms_data()
-    {
-        QTest::addColumn<bool>("asText");
-        QTest::addRow("file path") << false;
-        QTest::addRow("PEM text") << true;
-    }
-
-    void httpsWithTheExtraCaInBothForms()
-    {
-        QFETCH(bool, asText);
-        QTemporaryDir dir;
-        const TestCertificates certificates = makeTestCertificates(dir.path().toStdString());
-        QVERIFY(!certificates.caFile.empty());
-        TestEnv env;
-        LocalService::Options options;
-        options.certFile = certificates.certFile;
-        options.keyFile = certificates.keyFile;
-        LocalService service(options);
-        QVERIFY(service.start() > 0);
-        AppSettings::setApiBaseForTesting(QString::fromStdString(service.apiBase()));
-        DownloadService::resetInstanceForTesting();
-        const QString address = QString::fromStdString(service.origin()) + u"/files/installers/tls.exe?size=200000"_s;
-        QVERIFY(address.startsWith(u"https://"_s));
-
-        const QByteArray setting = asText ? fileBytes(QString::fromStdString(certificates.caFile)) : QByteArray::fromStdString(certificates.caFile);
-        qputenv("LUMORA_EXTRA_CA_CERT", setting);
-        const DownloadResult result = run(DownloadService::instance()->startDownload(u"t"_s, u"t"_s, u"200 KB"_s, {}, address, u"tls.exe"_s));
-        qunsetenv("LUMORA_EXTRA_CA_CERT");
-        DownloadService::resetInstanceForTesting();
-        QVERIFY2(result.ok(), qPrintable(result.message));
-        QCOMPARE(fileBytes(result.filePath), generated(200000));
     }
 };
 

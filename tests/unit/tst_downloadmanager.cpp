@@ -244,8 +244,8 @@ private Q_SLOTS:
         page.menuAction(u"resume_all"_s);
         QCOMPARE(asked.size(), 5);
         const QList<QStringList> expected = {
-            { u"cancel"_s, u"确认取消"_s, u"确定要取消下载 \"游戏d\" 吗？"_s },
-            { u"delete"_s, u"确认删除"_s, u"确定要删除 \"游戏c\" 吗？\n这将同时删除下载文件。"_s },
+            { u"cancel"_s, u"确认取消"_s, u"确定要取消下载 \"\u2068游戏d\u2069\" 吗？"_s },
+            { u"delete"_s, u"确认删除"_s, u"确定要删除 \"\u2068游戏c\u2069\" 吗？\n这将同时删除下载文件。"_s },
             { u"clear"_s, u"确认清空"_s, u"确定要清空所有已完成的下载记录吗？"_s },
             { u"pause_all"_s, u"暂停所有下载"_s, u"确定要暂停所有正在下载的任务吗？"_s },
             { u"resume_all"_s, u"恢复所有下载"_s, u"确定要恢复所有暂停的下载任务吗？"_s },
@@ -286,7 +286,7 @@ private Q_SLOTS:
 
         page.confirm(u"delete"_s, u"gone"_s);
         QCOMPARE(storedIds(DownloadLists::Completed), (QStringList { u"here"_s, u"away"_s }));
-        QCOMPARE(MessageQueue::instance()->texts().last(), u"游戏gone 已删除"_s);
+        QCOMPARE(MessageQueue::instance()->texts().last(), u"\u2068游戏gone\u2069 已删除"_s);
         QCOMPARE(MessageQueue::instance()->color(), QColor(0x6C5CE7));
 
         page.confirm(u"delete"_s, u"here"_s);
@@ -294,6 +294,7 @@ private Q_SLOTS:
         // A path edited to point outside the downloads folder never deletes that file.
         page.confirm(u"delete"_s, u"away"_s);
         QVERIFY(QFile::exists(outside));
+        QCOMPARE(MessageQueue::instance()->texts().last(), u"\u2068游戏away\u2069 的记录已删除，文件未删除: "_s + MessageQueue::isolate(outside));
         QVERIFY(storedIds(DownloadLists::Completed).isEmpty());
         QCOMPARE(page.completedTabText(), u"已完成(0)"_s);
     }
@@ -326,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(queue->texts().last(), u"文件不存在: "_s + path + u".old"_s);
         QVERIFY(launched.isEmpty());
         page.cardMenuAction(u"open"_s, u"p"_s);
-        QCOMPARE(queue->texts().last(), u"已打开 游戏p"_s);
+        QCOMPARE(queue->texts().last(), u"已打开 \u2068游戏p\u2069"_s);
         QCOMPARE(launched.size(), 1);
         QCOMPARE(launched.first().first, Platform::LaunchKind::File);
         QCOMPARE(launched.first().second.toLocalFile(), path);
@@ -354,7 +355,7 @@ private Q_SLOTS:
         DownloadManagerController page;
         page.pause(u"f"_s);
         QCOMPARE(storedIds(DownloadLists::Paused), QStringList { u"f"_s });
-        QCOMPARE(MessageQueue::instance()->texts().last(), u"游戏f 已暂停下载"_s);
+        QCOMPARE(MessageQueue::instance()->texts().last(), u"\u2068游戏f\u2069 已暂停下载"_s);
         page.resume(u"f"_s);
         QCOMPARE(MessageQueue::instance()->texts().last(), u"无法恢复下载：缺少下载信息"_s);
         QCOMPARE(storedIds(DownloadLists::Paused), QStringList { u"f"_s });
@@ -371,7 +372,7 @@ private Q_SLOTS:
         page.confirm(u"cancel"_s, u"x"_s);
         QCOMPARE(storedIds(DownloadLists::Paused), QStringList { u"y"_s });
         QCOMPARE(storedIds(DownloadLists::Completed), QStringList { u"x"_s });
-        QCOMPARE(MessageQueue::instance()->texts().last(), u"游戏x 下载已取消"_s);
+        QCOMPARE(MessageQueue::instance()->texts().last(), u"\u2068游戏x\u2069 下载已取消"_s);
     }
 
     void interruptedTransfersAreFoundPaused()

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "downloadservice.h"
+#include "game.h"
 #include "messagequeue.h"
 #include "navigation.h"
 #include "platform.h"
@@ -116,9 +117,13 @@ QString DownloadManagerController::iconSource(const QString &icon)
 QVariantMap DownloadManagerController::toVariant(const DownloadItem &item)
 {
     const bool completed = item.status == DownloadStatus::Completed;
+    // A reader says the stored name the way a game card says it: cleaned, cut, never empty.
+    Game named;
+    named.name = item.name;
     return QVariantMap {
         { u"entryId"_s, item.id },
         { u"name"_s, item.name },
+        { u"spokenName"_s, named.spokenName() },
         { u"sizeText"_s, u"大小: "_s + item.size },
         { u"progress"_s, std::clamp(item.progress, 0.0, 1.0) },
         { u"percentText"_s, percentText(item.progress) },
@@ -156,9 +161,7 @@ void DownloadManagerController::loadDownloadData()
 {
     reload();
     if (m_downloading.isEmpty() && m_completed.isEmpty() && m_paused.isEmpty()) {
-        // Leaves "[]" under each key, which also replaces a list that could not be read.
-        DownloadLists::commit(
-            { .downloading = QList<DownloadItem> {}, .completed = QList<DownloadItem> {}, .paused = QList<DownloadItem> {}, .hasNewCompleted = {} });
+        m_service->storeEmptyListsIfNone();
     }
 }
 
@@ -185,7 +188,7 @@ void DownloadManagerController::publish()
 
 void DownloadManagerController::refreshProgress()
 {
-    const std::optional<QList<DownloadItem>> stored = DownloadLists::read(DownloadLists::Downloading);
+    const std::optional<QList<DownloadItem>> stored = m_service->readDownloadingItems();
     if (!stored) {
         return;
     }
@@ -240,7 +243,7 @@ void DownloadManagerController::pause(const QString &id)
     }
     const QString name = shown->name;
     if (m_service->pauseDownload(id)) {
-        post(name + u" 已暂停下载"_s);
+        post(MessageQueue::isolate(name) + u" 已暂停下载"_s);
     }
     reload();
 }
@@ -252,7 +255,7 @@ void DownloadManagerController::requestCancel(const QString &id)
         item = findShown(m_paused, id);
     }
     if (item) {
-        Q_EMIT confirmRequested(u"cancel"_s, u"确认取消"_s, u"确定要取消下载 \""_s + item->name + u"\" 吗？"_s, id, true);
+        Q_EMIT confirmRequested(u"cancel"_s, u"确认取消"_s, u"确定要取消下载 \""_s + MessageQueue::isolate(item->name) + u"\" 吗？"_s, id, true);
     }
 }
 
@@ -268,7 +271,7 @@ void DownloadManagerController::confirmCancel(const QString &id)
     const QString name = shown->name;
     m_service->cancel(id);
     reload();
-    post(name + u" 下载已取消"_s);
+    post(MessageQueue::isolate(name) + u" 下载已取消"_s);
 }
 
 void DownloadManagerController::resume(const QString &id)
@@ -294,7 +297,7 @@ QCoro::Task<> DownloadManagerController::resumeTransfer(QString id, QString name
         co_return;
     }
     if (result.ok()) {
-        post(name + u" 已恢复下载"_s);
+        post(MessageQueue::isolate(name) + u" 已恢复下载"_s);
         co_return;
     }
     post(u"恢复下载失败: "_s + result.errorText());
@@ -303,7 +306,8 @@ QCoro::Task<> DownloadManagerController::resumeTransfer(QString id, QString name
 void DownloadManagerController::requestDelete(const QString &id)
 {
     if (const DownloadItem *item = findShown(m_completed, id)) {
-        Q_EMIT confirmRequested(u"delete"_s, u"确认删除"_s, u"确定要删除 \""_s + item->name + u"\" 吗？\n这将同时删除下载文件。"_s, id, true);
+        Q_EMIT confirmRequested(
+            u"delete"_s, u"确认删除"_s, u"确定要删除 \""_s + MessageQueue::isolate(item->name) + u"\" 吗？\n这将同时删除下载文件。"_s, id, true);
     }
 }
 
@@ -317,10 +321,10 @@ void DownloadManagerController::confirmDelete(const QString &id)
     const DownloadService::RemoveResult result = m_service->removeCompleted(id);
     reload();
     if (result == DownloadService::RemoveResult::FileKept) {
-        post(item.name + u" 的记录已删除，文件未删除: "_s + item.filePath.value_or(QString()));
+        post(MessageQueue::isolate(item.name) + u" 的记录已删除，文件未删除: "_s + MessageQueue::isolate(item.filePath.value_or(QString())));
         return;
     }
-    post(item.name + u" 已删除"_s);
+    post(MessageQueue::isolate(item.name) + u" 已删除"_s);
 }
 
 void DownloadManagerController::open(const QString &id)
@@ -342,7 +346,7 @@ void DownloadManagerController::open(const QString &id)
         post(u"打开失败，文件位置: "_s + path);
         return;
     }
-    post(u"已打开 "_s + item->name);
+    post(u"已打开 "_s + MessageQueue::isolate(item->name));
 }
 
 void DownloadManagerController::openDownloadFolder()

@@ -7,8 +7,8 @@
 #include "platform.h"
 #include "preferencestore.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
-#include <QCoroThread>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -19,6 +19,7 @@
 #include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -358,6 +359,20 @@ int DownloadService::downloadingCount() const
 QList<DownloadItem> DownloadService::downloadingItems() const
 {
     return DownloadLists::readOrEmpty(DownloadLists::Downloading);
+}
+
+std::optional<QList<DownloadItem>> DownloadService::readDownloadingItems() const
+{
+    return DownloadLists::read(DownloadLists::Downloading);
+}
+
+void DownloadService::storeEmptyListsIfNone()
+{
+    if (!downloadingItems().isEmpty() || !completedItems().isEmpty() || !pausedItems().isEmpty()) {
+        return;
+    }
+    DownloadLists::commit(
+        { .downloading = QList<DownloadItem> {}, .completed = QList<DownloadItem> {}, .paused = QList<DownloadItem> {}, .hasNewCompleted = {} });
 }
 
 QList<DownloadItem> DownloadService::completedItems() const
@@ -1036,18 +1051,21 @@ QCoro::Task<DownloadResult> DownloadService::runTransfer(std::shared_ptr<Transfe
     }
     if (end == End::Success) {
         transfer->file.close();
-        bool synced = false;
-        QString why;
-        QThread *worker = QThread::create([path = partPath, &synced, &why] {
-            synced = Platform::syncFile(path, &why);
+        // The answer comes back through a future: a timed wait on the thread's own finished
+        // signal could be woken by a finish queued just as its timer fired, after the wait was
+        // gone, and crashed ten simultaneous downloads about one run in four.
+        QPromise<std::pair<bool, QString>> promise;
+        QFuture<std::pair<bool, QString>> syncing = promise.future();
+        promise.start();
+        QThread *worker = QThread::create([path = partPath, promise = std::move(promise)]() mutable {
+            QString why;
+            const bool ok = Platform::syncFile(path, &why);
+            promise.addResult(std::pair { ok, why });
+            promise.finish();
         });
+        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
         worker->start();
-        // The wait is connected only when it starts: a worker that finished before that is
-        // seen by the check, at the latest one interval later.
-        while (!worker->isFinished()) {
-            co_await qCoro(worker).waitForFinished(100ms);
-        }
-        worker->deleteLater();
+        const auto [synced, why] = co_await syncing;
         if (!self) {
             co_return DownloadResult { DownloadResult::Outcome::Cancelled, u"下载已取消"_s, {} };
         }
@@ -1100,7 +1118,10 @@ void DownloadService::notifyEnded(const QString &name, bool ok, const QString &m
     if (app && QGuiApplication::applicationState() == Qt::ApplicationActive && QGuiApplication::focusWindow()) {
         return;
     }
-    Platform::showNotification(ok ? u"下载完成"_s : u"下载失败"_s, ok ? name + u" 下载完成"_s : name + u": "_s + message);
+    // First-strong isolate, as the window's own messages do: a right-to-left name must not
+    // reorder the words around it.
+    const QString isolated = QChar(0x2068) + name + QChar(0x2069);
+    Platform::showNotification(ok ? u"下载完成"_s : u"下载失败"_s, ok ? isolated + u" 下载完成"_s : isolated + u": "_s + message);
 }
 
 DownloadResult DownloadService::failStart(const QString &id, const QString &message)

@@ -136,6 +136,12 @@ public:
     qint64 cleanCache();
 
     [[nodiscard]] QList<DownloadItem> downloadingItems() const;
+    // As downloadingItems, but nothing when the stored list cannot be read, so that a reader
+    // can keep what it shows instead of taking an unreadable list for an empty one.
+    [[nodiscard]] std::optional<QList<DownloadItem>> readDownloadingItems() const;
+    // Writes "[]" under each list key when no list holds an entry; this also replaces a list
+    // that could not be read.
+    void storeEmptyListsIfNone();
     [[nodiscard]] QList<DownloadItem> completedItems() const;
     [[nodiscard]] QList<DownloadItem> pausedItems() const;
     [[nodiscard]] bool hasNewCompleted() const;
