@@ -80,12 +80,21 @@ Item {
                 readOnly: true
                 selectByMouse: true
             }
-            Button {
+            // The action in the message's own text colour: the toolkit's accent on the amber
+            // or green bar hardly showed.
+            AppButton {
                 id: action
+                objectName: "messageAction"
                 visible: MessageQueue.actionText.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 text: MessageQueue.actionText
                 flat: true
+                color: AppPalette.readableOn(MessageQueue.color)
+                leftPadding: 12
+                rightPadding: 12
+                topPadding: 6
+                bottomPadding: 6
+                font.pixelSize: 14
                 onClicked: MessageQueue.triggerAction()
             }
         }

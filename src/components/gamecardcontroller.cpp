@@ -133,7 +133,7 @@ void GameCardController::showNotSupported(const Game &game)
 {
     QPointer<GameCardController> self(this);
     MessageQueue::Message message;
-    message.text = game.name + u" 暂不支持当前平台"_s;
+    message.text = MessageQueue::isolate(game.name) + u" 暂不支持当前平台"_s;
     message.color = MessageQueue::colorFor(MessageQueue::Warning);
     message.actionText = u"了解"_s;
     message.action = [self, name = game.name, platforms = game.supportedPlatforms()] {

@@ -1,6 +1,8 @@
 #include "apppalette.h"
 #include "game.h"
+#include "gamelistmodel.h"
 #include "gamelistpagecontroller.h"
+#include "messagequeue.h"
 #include "navigation.h"
 #include "preferencestore.h"
 #include "startup.h"
@@ -352,6 +354,135 @@ private Q_SLOTS:
         // From a first screen by way of the splash, as a start does.
         QTRY_COMPARE_WITH_TIMEOUT(currentScreenName(m_window), u"mainPage"_s, 15000);
         QTRY_VERIFY(!stackBusy(m_window));
+    }
+
+    // A right-to-left name inside a Chinese sentence stands isolated, so the sentence keeps
+    // its order; a long one wraps or is cut within its own line and never pushes out what
+    // follows it.
+    void namesStandIsolatedInSentences_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("labelName");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("followingName");
+        QTest::addRow("online game confirmation") << QString() << u"panelMessage"_s << QString() << u" 已在您的默认浏览器中打开。"_s << u"panelInstruction"_s;
+        QTest::addRow("unsupported platform dialog") << u"PlatformUnsupportedDialog { platforms: [\"Android\"] }"_s << u"platformMessage"_s << QString()
+                                                     << u" 暂时不支持 Windows 平台。"_s << QString();
+        QTest::addRow("download dialog") << u"DownloadGameDialog { gameSize: \"1.2 GB\" }"_s << u"downloadMessage"_s << u"准备下载 "_s << QString()
+                                         << QString();
+    }
+
+    void namesStandIsolatedInSentences()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, labelName);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, followingName);
+        const QString name = u"مغامرة الصحراء الكبرى 2 "_s.repeated(8).trimmed();
+
+        QVERIFY(openWindow(QSize(1200, 800)));
+        QQuickItem *root = nullptr;
+        if (source.isEmpty()) {
+            Game game;
+            game.id = 9;
+            game.name = name;
+            game.isOnlineGame = true;
+            game.onlineGameUrl = u"https://play.example/desert"_s;
+            QVERIFY(Navigation::instance()->push(u"OnlineGamePage"_s, { { u"game"_s, QVariant::fromValue(game) }, { u"handOverOnOpen"_s, false } }) > 0);
+            QTRY_VERIFY(currentScreenName(m_window) == u"onlineGamePage"_s && !stackBusy(m_window));
+            root = currentScreen(m_window);
+        } else {
+            QQmlComponent component(m_engine.get());
+            component.setData((u"import QtQuick\nimport Lumora\n"_s + source).toUtf8(), QUrl(u"qrc:/qt/qml/Lumora/isolationtest.qml"_s));
+            QObject *dialog = component.createWithInitialProperties(
+                { { u"parent"_s, QVariant::fromValue(m_window->contentItem()) }, { u"gameName"_s, name } }, m_engine->rootContext());
+            QVERIFY2(dialog, qPrintable(component.errorString()));
+            dialog->setParent(m_window->contentItem());
+            QMetaObject::invokeMethod(dialog, "open");
+            QTRY_VERIFY(dialog->property("opened").toBool());
+            root = m_window->contentItem();
+        }
+        QQuickItem *label = nullptr;
+        QTRY_VERIFY((label = itemUnder(root, labelName)));
+        QCOMPARE(label->property("text").toString(), before + MessageQueue::isolate(name) + after);
+        QTRY_VERIFY2(whyNotDrawn(m_window, label).isEmpty(), qPrintable(whyNotDrawn(m_window, label)));
+        if (!followingName.isEmpty()) {
+            QQuickItem *following = itemUnder(root, followingName);
+            QVERIFY(following);
+            QVERIFY2(whyNotDrawn(m_window, following).isEmpty(), qPrintable(whyNotDrawn(m_window, following)));
+            QVERIFY(sceneRect(following).top() >= sceneRect(label).bottom() - 1);
+        }
+    }
+
+    // Hundreds of featured games: the row of dots stays inside the page, and the current dot
+    // is inside the part of the row that is shown, wherever the carousel stands.
+    void carouselDotsStayWithinThePage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("current");
+        QTest::addRow("1200 at the first") << 1200 << 0;
+        QTest::addRow("1200 in the middle") << 1200 << 150;
+        QTest::addRow("1920 at the last") << 1920 << 299;
+    }
+
+    void carouselDotsStayWithinThePage()
+    {
+        QFETCH(int, width);
+        QFETCH(int, current);
+        QVERIFY(openWindow(QSize(width, 900)));
+        QQuickItem *home = show(u"HomePage"_s, 0);
+        QVERIFY(home);
+        auto *controller = home->property("controller").value<QObject *>();
+        QVERIFY(controller);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->property("isLoading").toBool(), 10000);
+        auto *featured = controller->property("featuredModel").value<GameListModel *>();
+        QVERIFY(featured);
+        QList<Game> many;
+        for (int i = 0; i < 300; ++i) {
+            Game game = m_games.at(i % m_games.size());
+            game.id = 1000 + i;
+            many.append(game);
+        }
+        featured->setGames(many);
+        controller->setProperty("currentCarouselIndex", current);
+
+        // The section rebuilds its rows when the list changes: the dots are looked up afresh.
+        QString why;
+        const auto dotsInside = [&] {
+            QQuickItem *dots = itemUnder(home, u"carouselDots"_s);
+            QQuickItem *dot = itemUnder(home, u"carouselCurrentDot"_s);
+            if (!dots || !dot || !(why = whyNotDrawn(m_window, dots)).isEmpty()) {
+                return false;
+            }
+            const QRectF page = sceneRect(home);
+            const QRectF row = sceneRect(dots);
+            const QRectF current = sceneRect(dot);
+            why = u"dots %1..%2 in a page %3..%4, the current one at %5"_s.arg(row.left())
+                      .arg(row.right())
+                      .arg(page.left())
+                      .arg(page.right())
+                      .arg(current.left());
+            // The current dot slides there; once there it lies inside the shown part of the row.
+            return row.left() >= page.left() && row.right() <= page.right() && current.left() >= row.left() - 0.5 && current.right() <= row.right() + 0.5;
+        };
+        QTRY_VERIFY2(dotsInside(), qPrintable(why));
+    }
+
+    // Signed out, the header says "点击登录": a click on that text opens the sign-in page.
+    void signedOutHeaderSignsIn()
+    {
+        QVERIFY(openWindow(QSize(1200, 800)));
+        QQuickItem *profile = show(u"ProfilePage"_s, 3);
+        QVERIFY(profile);
+        QQuickItem *nameLine = nullptr;
+        QTRY_VERIFY((nameLine = itemUnder(profile, u"nameLine"_s)) && whyNotDrawn(m_window, nameLine).isEmpty());
+        QCOMPARE(nameLine->property("text").toString(), u"点击登录"_s);
+        // Its entrance over, so that the text stands where the click lands.
+        QTRY_COMPARE(nameLine->parentItem()->property("opacity").toReal(), 1.0);
+        click(m_window, nameLine);
+        QTRY_COMPARE(currentScreenName(m_window), u"loginPage"_s);
     }
 
 private:

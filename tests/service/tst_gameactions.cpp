@@ -248,9 +248,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fromCard");
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("ending");
-        QTest::addRow("detail page") << false << u"/files/installers/star-rail-setup.exe?size=65536"_s << u"Star Rail 下载完成！"_s;
-        QTest::addRow("game card") << true << u"/files/installers/star-rail.APK?size=65536"_s << u"Star Rail 下载完成！"_s;
-        QTest::addRow("missing installer") << false << u"/files/status/404"_s << u"Star Rail 下载失败: Exception: 下载文件不存在"_s;
+        QTest::addRow("detail page") << false << u"/files/installers/star-rail-setup.exe?size=65536"_s << u"\u2068Star Rail\u2069 下载完成！"_s;
+        QTest::addRow("game card") << true << u"/files/installers/star-rail.APK?size=65536"_s << u"\u2068Star Rail\u2069 下载完成！"_s;
+        QTest::addRow("missing installer") << false << u"/files/status/404"_s << u"\u2068Star Rail\u2069 下载失败: Exception: 下载文件不存在"_s;
     }
 
     void handOver()
@@ -279,7 +279,7 @@ private Q_SLOTS:
             page.setGame(game);
             QVERIFY(run(page.runMain()));
         }
-        QCOMPARE(MessageQueue::instance()->texts().value(0), u"开始下载 Star Rail"_s);
+        QCOMPARE(MessageQueue::instance()->texts().value(0), u"开始下载 \u2068Star Rail\u2069"_s);
         QCOMPARE(MessageQueue::instance()->color(), QColor(0x00D68F));
         QTRY_VERIFY(pushedScreen(pushes, u"DownloadManagerPage"_s));
 
@@ -340,7 +340,7 @@ private Q_SLOTS:
         // Past the manager's delay, with room to spare.
         QTest::qWait(GameActions::ManagerDelayMs + 400);
         QVERIFY(pushes.isEmpty());
-        QCOMPARE(postedTexts(posted), QStringList { u"开始下载 Star Rail"_s });
+        QCOMPARE(postedTexts(posted), QStringList { u"开始下载 \u2068Star Rail\u2069"_s });
         QVERIFY(QFileInfo::exists(QDir(env.downloadsDir()).filePath(u"Star_Rail_1.2.exe"_s)));
     }
 
@@ -377,7 +377,7 @@ private Q_SLOTS:
         QVERIFY(run(page.runMain()));
         if (address.isEmpty()) {
             QVERIFY(pushes.isEmpty());
-            QCOMPARE(MessageQueue::instance()->texts(), QStringList { game.name + u" 暂无可用的游戏链接"_s });
+            QCOMPARE(MessageQueue::instance()->texts(), QStringList { MessageQueue::isolate(game.name) + u" 暂无可用的游戏链接"_s });
         } else {
             QCOMPARE(pushes.size(), 1);
             QCOMPARE(pushes.first().at(1).toUrl(), Navigation::instance()->pageUrl(u"OnlineGamePage"_s));
@@ -483,7 +483,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.first().at(0).toString(), u"Star Rail"_s);
         QCOMPARE(dialog.first().at(1).toString(), u"64 KB"_s);
         QVERIFY(run(card.runDownload()));
-        QCOMPARE(MessageQueue::instance()->texts().value(0), u"开始下载 Star Rail"_s);
+        QCOMPARE(MessageQueue::instance()->texts().value(0), u"开始下载 \u2068Star Rail\u2069"_s);
         QTRY_COMPARE_WITH_TIMEOUT(DownloadLists::readOrEmpty(DownloadLists::Completed).size(), 1, 15000);
         QCOMPARE(DownloadLists::readOrEmpty(DownloadLists::Completed).first().name, u"Star Rail"_s);
         QVERIFY(QFileInfo::exists(QDir(env.downloadsDir()).filePath(u"Star_Rail_1.2.exe"_s)));

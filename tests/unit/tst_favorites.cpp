@@ -139,7 +139,7 @@ private Q_SLOTS:
         controller.removeFavorite(1);
         QCOMPARE(ids(controller.games()), (QList<qint64> { 2, 3 }));
         QCOMPARE(Favorites::ids(), QStringList({ u"2"_s, u"3"_s }));
-        QCOMPARE(MessageQueue::instance()->text(), u"已取消收藏 a"_s);
+        QCOMPARE(MessageQueue::instance()->text(), u"已取消收藏 \u2068a\u2069"_s);
         QCOMPARE(MessageQueue::instance()->color(), QColor(u"#FF6B6B"_s));
         QCOMPARE(MessageQueue::instance()->actionText(), u"撤销"_s);
 

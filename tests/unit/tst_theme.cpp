@@ -1,5 +1,6 @@
 #include "apppalette.h"
 #include "apptheme.h"
+#include "messagequeue.h"
 #include "preferencestore.h"
 #include "testenv.h"
 #include "thememanager.h"
@@ -180,6 +181,20 @@ private Q_SLOTS:
         QTest::addRow("danger small print on a raised card") << AppPalette::dangerText() << AppPalette::raised() << 4.5;
         QTest::addRow("label on the unsupported-platform button") << AppPalette::readableOn(AppPalette::neutral()) << AppPalette::neutral() << 4.5;
         QTest::addRow("label on a warning badge") << AppPalette::readableOn(AppPalette::warning()) << AppPalette::warning() << 4.5;
+        // The profile header's band carries the 14 px second line in white at both its ends.
+        QTest::addRow("profile header text at the band's start") << QColor(Qt::white) << AppPalette::headerStart() << 4.5;
+        QTest::addRow("profile header text at the band's end") << QColor(Qt::white) << AppPalette::headerEnd() << 4.5;
+        // The youth gate's time card: the brand colour while time remains, the coral once it is
+        // used up; its 14 px lines in the card's text colour.
+        QTest::addRow("time card text") << AppPalette::readableOn(AppPalette::primary()) << AppPalette::primary() << 4.5;
+        QTest::addRow("time-used-up card text on coral") << AppPalette::readableOn(AppPalette::danger()) << AppPalette::danger() << 4.5;
+        // A message at the bottom and its action, on every colour a message comes in.
+        const std::pair<const char *, MessageQueue::Kind> kinds[] = { { "info", MessageQueue::Info }, { "success", MessageQueue::Success },
+            { "failure", MessageQueue::Failure }, { "warning", MessageQueue::Warning } };
+        for (const auto &[kindName, kind] : kinds) {
+            const QColor bar = MessageQueue::colorFor(kind);
+            QTest::addRow("%s message and its action", kindName) << AppPalette::readableOn(bar) << bar << 4.5;
+        }
     }
 
     void textReadsOnItsBackground()

@@ -59,6 +59,9 @@ class AppPalette : public QObject
     // The grey of what is not there for this user: a game this platform cannot run, and the edge
     // and progress ring of an avatar without VIP.
     Q_PROPERTY(QColor neutral READ neutral CONSTANT)
+    // The two ends of the profile header's band, which carries white text.
+    Q_PROPERTY(QColor headerStart READ headerStart CONSTANT)
+    Q_PROPERTY(QColor headerEnd READ headerEnd CONSTANT)
     // The shade under every modal dialog and sheet.
     Q_PROPERTY(QColor shade READ shade CONSTANT)
     // The widest a bottom sheet or a list of full-width cards grows on a wide window.
@@ -101,6 +104,8 @@ public:
     [[nodiscard]] static QColor avatarSecond() { return QColor(0xBDBDBD); }
     [[nodiscard]] static QColor avatarSymbol() { return QColor(0x757575); }
     [[nodiscard]] static QColor neutral() { return QColor(0x9E9E9E); }
+    [[nodiscard]] static QColor headerStart() { return primary(); }
+    [[nodiscard]] static QColor headerEnd() { return primaryPressed(); }
     [[nodiscard]] static QColor shade() { return QColor(0, 0, 0, 140); }
     [[nodiscard]] static int sheetMaxWidth() { return 560; }
     [[nodiscard]] static int listMaxWidth() { return 960; }

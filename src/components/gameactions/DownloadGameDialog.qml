@@ -15,8 +15,9 @@ GameActionDialog {
     heading: "下载游戏"
 
     Label {
+        objectName: "downloadMessage"
         Layout.fillWidth: true
-        text: "准备下载 " + dialog.gameName
+        text: "准备下载 \u2068" + dialog.gameName + "\u2069"
         color: "white"
         font.pixelSize: 15
         wrapMode: Text.Wrap

@@ -15,8 +15,9 @@ GameActionDialog {
     heading: "平台不支持"
 
     Label {
+        objectName: "platformMessage"
         Layout.fillWidth: true
-        text: dialog.gameName + " 暂时不支持 " + "Windows" + " 平台。"
+        text: "\u2068" + dialog.gameName + "\u2069 暂时不支持 " + "Windows" + " 平台。"
         color: "white"
         font.pixelSize: 15
         wrapMode: Text.Wrap

@@ -115,7 +115,7 @@ void GameActions::handOver(const Game &game, const QString &url)
     const QString id = QString::number(QDateTime::currentMSecsSinceEpoch());
     const QString name = game.name;
 
-    MessageQueue::instance()->success(u"开始下载 "_s + name, StartMessageMs);
+    MessageQueue::instance()->success(u"开始下载 "_s + MessageQueue::isolate(name), StartMessageMs);
     // Whatever becomes of the transfer, the manager is where the user follows it; the timer
     // goes with this object, so a screen closed meanwhile opens nothing.
     QTimer::singleShot(ManagerDelayMs, this, &GameActions::openDownloadManager);
@@ -131,11 +131,11 @@ void GameActions::handOver(const Game &game, const QString &url)
                 return;
             }
             if (!result.ok()) {
-                MessageQueue::instance()->failure(name + u" 下载失败: "_s + result.errorText());
+                MessageQueue::instance()->failure(MessageQueue::isolate(name) + u" 下载失败: "_s + result.errorText());
                 return;
             }
             MessageQueue::Message message;
-            message.text = name + u" 下载完成！"_s;
+            message.text = MessageQueue::isolate(name) + u" 下载完成！"_s;
             message.color = QColor(0x00D68F);
             message.actionText = u"查看"_s;
             message.action = [self] {
@@ -152,7 +152,7 @@ void GameActions::playOnline(const Game &game)
     if (!game.onlineGameUrlText().isEmpty()) {
         Navigation::instance()->push(u"OnlineGamePage"_s, { { u"game"_s, QVariant::fromValue(game) } });
     } else {
-        MessageQueue::instance()->failure(game.name + u" 暂无可用的游戏链接"_s);
+        MessageQueue::instance()->failure(MessageQueue::isolate(game.name) + u" 暂无可用的游戏链接"_s);
     }
 }
 

@@ -52,45 +52,17 @@ Item {
                 height: parent.height
                 spacing: 16
 
-                Row {
-                    spacing: 12
+                // The page's title above already says "游戏分类" with the same badge: the
+                // sidebar keeps only its invitation line.
+                Label {
+                    objectName: "categoriesSidebarHeading"
                     leftPadding: 4
-                    Rectangle {
-                        width: 44
-                        height: 44
-                        radius: 12
-                        gradient: Gradient {
-                            orientation: Gradient.Horizontal
-                            GradientStop {
-                                position: 0
-                                color: AppPalette.primary
-                            }
-                            GradientStop {
-                                position: 1
-                                color: AppPalette.accent
-                            }
-                        }
-                        MaterialIcon {
-                            anchors.centerIn: parent
-                            name: "category"
-                            color: "white"
-                        }
-                    }
-                    Column {
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        Label {
-                            text: "游戏分类"
-                            color: "white"
-                            font.pixelSize: 17
-                            font.weight: Font.Bold
-                        }
-                        Label {
-                            text: "选择您喜欢的游戏类型"
-                            color: AppPalette.muted
-                            font.pixelSize: 12
-                        }
-                    }
+                    // As tall as the panel's heading beside it, so the list and the grid start level.
+                    height: 44
+                    verticalAlignment: Text.AlignVCenter
+                    text: "选择您喜欢的游戏类型"
+                    color: AppPalette.muted
+                    font.pixelSize: 14
                 }
 
                 ListView {

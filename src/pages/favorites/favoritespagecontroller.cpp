@@ -111,7 +111,7 @@ void FavoritesPageController::removeFavorite(qint64 gameId)
 
     QPointer<FavoritesPageController> self(this);
     MessageQueue::Message message;
-    message.text = u"已取消收藏 "_s + game.name;
+    message.text = u"已取消收藏 "_s + MessageQueue::isolate(game.name);
     message.color = QColor(u"#FF6B6B"_s);
     message.actionText = u"撤销"_s;
     message.action = [self, game] {

@@ -74,7 +74,7 @@ QCoro::Task<> GameDetailController::runMain()
     }
     const QString url = game.platformDownloadUrlText();
     if (url.isEmpty()) {
-        MessageQueue::instance()->warning(u"抱歉，"_s + game.name + u" 暂不支持当前平台下载"_s);
+        MessageQueue::instance()->warning(u"抱歉，"_s + MessageQueue::isolate(game.name) + u" 暂不支持当前平台下载"_s);
         co_return;
     }
     m_actions->handOver(game, url);

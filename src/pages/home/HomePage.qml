@@ -107,6 +107,7 @@ Item {
                     // the current one, never wider than the page.
                     Item {
                         id: dotWindow
+                        objectName: "carouselDots"
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: Math.min(dots.width, top.width - 48)
                         height: 8
@@ -127,6 +128,7 @@ Item {
                             }
                         }
                         Rectangle {
+                            objectName: "carouselCurrentDot"
                             x: page.controller.currentCarouselIndex * 16 - dotWindow.shift
                             width: 8
                             height: 8

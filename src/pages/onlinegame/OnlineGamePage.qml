@@ -69,7 +69,9 @@ Item {
             id: panel
             objectName: page.controller.hasError ? "errorPanel" : "openedPanel"
             anchors.centerIn: parent
-            width: Math.min(parent.width - 64, Math.max(420, content.implicitWidth + 48))
+            // A dialog's width at most: a long name wraps and is cut inside it rather than
+            // stretching the panel across a wide window.
+            width: Math.min(parent.width - 64, AppPalette.sheetMaxWidth, Math.max(420, content.implicitWidth + 48))
             height: Math.min(parent.height - 64, content.implicitHeight + 48)
             radius: 20
             color: AppPalette.surface

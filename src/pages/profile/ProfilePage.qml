@@ -314,15 +314,17 @@ Item {
         anchors.top: parent.top
         height: page.headerHeight
         clip: true
+        // From the brand colour to a deeper purple: white text reads at 4.5:1 or more across
+        // the whole band (towards the light violet it fell to 2.4:1).
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop {
                 position: 0
-                color: AppPalette.primary
+                color: AppPalette.headerStart
             }
             GradientStop {
                 position: 1
-                color: AppPalette.secondary
+                color: AppPalette.headerEnd
             }
         }
 
@@ -396,7 +398,6 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: page.controller.idLine
                 color: "white"
-                opacity: 0.85
                 font.pixelSize: 14
             }
         }

@@ -140,7 +140,7 @@ FocusScope {
                 }
                 Label {
                     Layout.topMargin: 4
-                    text: "姓名: " + page.controller.verifiedName
+                    text: "姓名: \u2068" + page.controller.verifiedName + "\u2069"
                     color: "white"
                     font.pixelSize: 16
                 }

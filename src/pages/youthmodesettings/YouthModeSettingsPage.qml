@@ -410,48 +410,25 @@ Page {
             }
 
             // Buttons
-            Button {
+            AppButton {
                 id: saveButton
                 objectName: "saveButton"
                 visible: page.controller.youthModeOn
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 Layout.preferredHeight: 56
-                background: Rectangle {
-                    radius: 12
-                    color: saveButton.down ? AppPalette.primaryPressed : AppPalette.primary
-                }
-                contentItem: Label {
-                    text: "保存设置"
-                    color: "white"
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
+                text: "保存设置"
                 onClicked: page.controller.save()
             }
-            Button {
+            AppButton {
                 id: resetButton
                 objectName: "resetButton"
-                Accessible.name: "重置设置"
                 Layout.fillWidth: true
                 Layout.topMargin: page.controller.youthModeOn ? 0 : 8
                 Layout.preferredHeight: 56
-                background: Rectangle {
-                    radius: 12
-                    color: resetButton.down ? AppPalette.withAlpha(AppPalette.danger, 0.15) : "transparent"
-                    border.width: 1.5
-                    border.color: AppPalette.danger
-                }
-                contentItem: Label {
-                    text: "重置设置"
-                    color: AppPalette.danger
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
+                text: "重置设置"
+                outlined: true
+                color: AppPalette.danger
                 onClicked: page.controller.requestReset()
             }
         }

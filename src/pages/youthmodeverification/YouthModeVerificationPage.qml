@@ -109,6 +109,9 @@ Item {
                 Layout.preferredHeight: timeColumn.implicitHeight + 48
                 radius: 20
                 color: page.controller.timeExceeded ? AppPalette.danger : AppPalette.primary
+                // White on the brand colour; on the coral of a used-up day white measures 2.8:1,
+                // so the dark text colour there.
+                readonly property color textColor: AppPalette.readableOn(page.controller.timeExceeded ? AppPalette.danger : AppPalette.primary)
                 Behavior on color {
                     ColorAnimation {
                         duration: 300
@@ -125,12 +128,12 @@ Item {
                         Layout.alignment: Qt.AlignHCenter
                         name: page.controller.timeExceeded ? "schedule" : "timer"
                         size: 40
-                        color: "white"
+                        color: timeCard.textColor
                     }
                     Label {
                         Layout.alignment: Qt.AlignHCenter
                         text: page.controller.timeExceeded ? "今日使用时间已用完" : "今日剩余时间"
-                        color: "white"
+                        color: timeCard.textColor
                         font.pixelSize: page.controller.timeExceeded ? 20 : 16
                         font.weight: page.controller.timeExceeded ? Font.Bold : Font.Medium
                     }
@@ -139,7 +142,7 @@ Item {
                         visible: !page.controller.timeExceeded
                         Layout.alignment: Qt.AlignHCenter
                         text: page.controller.remainingText
-                        color: "white"
+                        color: timeCard.textColor
                         font.family: "DejaVu Sans Mono"
                         font.pixelSize: 44
                         font.weight: Font.Bold
@@ -150,7 +153,7 @@ Item {
                         wrapMode: Text.Wrap
                         lineHeight: 1.3
                         text: page.controller.timeExceeded ? "您今天的使用时间已经达到限制\n请明天再来使用，或联系家长解除限制" : "请合理安排时间，注意用眼健康"
-                        color: Qt.rgba(1, 1, 1, 0.85)
+                        color: timeCard.textColor
                         font.pixelSize: 14
                     }
                 }

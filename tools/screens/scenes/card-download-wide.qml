@@ -1,5 +1,5 @@
 // size: 1920x1080
-// delay: 2500
+// delay: 5000
 import QtQuick
 
 // One of the game card's dialogs over the card states.

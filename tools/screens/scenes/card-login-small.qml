@@ -1,5 +1,5 @@
 // size: 1200x800
-// delay: 2500
+// delay: 5000
 import QtQuick
 
 Loader {

@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 1500
+// delay: 4000
 // pref: download_speed_limit=double:2.7
 import QtQuick
 import Lumora

@@ -1,5 +1,5 @@
 // size: 1200x800
-// delay: 1800
+// delay: 4000
 import QtQuick
 
 Loader {

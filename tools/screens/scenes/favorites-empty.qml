@@ -1,5 +1,5 @@
 // size: 1600x1000
-// delay: 1800
+// delay: 4000
 import Lumora
 
 // The favourites section with nothing stored: the invitation to discover games.

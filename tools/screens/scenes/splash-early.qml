@@ -1,4 +1,4 @@
-// delay: 1000
+// delay: 3000
 // settle: off
 // The logo a moment into its entrance.
 import Lumora
