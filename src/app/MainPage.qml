@@ -4,8 +4,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumora
 
-// The frame with the four sections. Background #0D1421 whatever the theme.
-Item {
+// The frame with the four sections. Background #0D1421 whatever the theme. A focus scope: the
+// stack gives the frame the focus as it comes up, and the frame hands it on to its navigation item.
+FocusScope {
     id: root
     objectName: "mainPage"
 
@@ -107,6 +108,7 @@ Item {
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
                             text: sideItem.modelData.label
+                            Accessible.ignored: true
                             color: sideItem.selected ? AppPalette.primaryText : AppPalette.muted
                             font.pixelSize: 16
                             font.weight: sideItem.selected ? Font.DemiBold : Font.Normal
@@ -304,6 +306,7 @@ Item {
                         Label {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: barItem.modelData.label
+                            Accessible.ignored: true
                             color: barItem.selected ? AppPalette.primaryText : AppPalette.muted
                             font.pixelSize: 12
                             font.weight: barItem.selected ? Font.DemiBold : Font.Normal
@@ -395,10 +398,21 @@ Item {
         root.focusNavItem(root.desktop ? sideRepeater : barRepeater, root.controller.selectedIndex);
     }
     StackView.onActivated: root.focusSelectedNavItem()
-    // The other layout's navigation takes over the focus when the window crosses the width.
+    // The other layout's navigation takes over the focus when the window crosses the width: the
+    // same section's item there, whichever of the four the keyboard was on. Asked by membership,
+    // not visibility: the bar being hidden may not have been hidden yet.
     onDesktopChanged: {
+        if (root.StackView.status === StackView.Inactive)
+            return;
         const focused = KeyboardFocus.focusedItem(root);
-        if (root.StackView.status !== StackView.Inactive && (!focused || !focused.visible))
+        const hidden = root.desktop ? barRepeater : sideRepeater;
+        for (let i = 0; i < root.sections.length; ++i) {
+            if (focused && hidden.itemAt(i) === focused) {
+                root.focusNavItem(root.desktop ? sideRepeater : barRepeater, i);
+                return;
+            }
+        }
+        if (!focused || !focused.visible)
             root.focusSelectedNavItem();
     }
 

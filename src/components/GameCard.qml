@@ -199,6 +199,8 @@ Item {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width - 12)
             text: card.game.size
+            // Said in the card's description, as are the name, the rating and the category.
+            Accessible.ignored: true
             font.pixelSize: 10
             color: "white"
             elide: Text.ElideRight
@@ -218,6 +220,7 @@ Item {
         Label {
             width: parent.width
             text: card.game.name
+            Accessible.ignored: true
             font.pixelSize: 15
             font.weight: Font.Bold
             color: "white"
@@ -246,8 +249,10 @@ Item {
                 width: stars.implicitWidth
                 height: 14
                 anchors.verticalCenter: parent.verticalCenter
+                // Pictures of the rating said in the description.
                 Text {
                     id: stars
+                    Accessible.ignored: true
                     text: "\ue83a\ue83a\ue83a\ue83a\ue83a"
                     font.family: AppTheme.iconFontFamily
                     font.pixelSize: 14
@@ -259,6 +264,7 @@ Item {
                     clip: true
                     Text {
                         text: "\ue838\ue838\ue838\ue838\ue838"
+                        Accessible.ignored: true
                         font.family: AppTheme.iconFontFamily
                         font.pixelSize: 14
                         color: AppPalette.star
@@ -268,6 +274,7 @@ Item {
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.controller.ratingText
+                Accessible.ignored: true
                 font.pixelSize: 12
                 color: AppPalette.muted
             }
@@ -283,6 +290,7 @@ Item {
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width - 12)
                 text: card.controller.categoryLabel
+                Accessible.ignored: true
                 font.pixelSize: 11
                 // The primary's lighter shade: the primary itself does not read on #2D3651.
                 color: AppPalette.secondary
@@ -315,6 +323,8 @@ Item {
         Accessible.description: card.controller.actionDescription
         Accessible.focusable: true
         Accessible.onPressAction: card.controller.triggerAction()
+        // Said as busy while its press is being checked.
+        readonly property bool busy: card.controller.busy
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -338,6 +348,7 @@ Item {
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.controller.actionLabel
+                Accessible.ignored: true
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
                 color: actionButton.ink

@@ -1,5 +1,6 @@
 #include "apppalette.h"
 #include "authservice.h"
+#include "downloadlists.h"
 #include "downloadservice.h"
 #include "gameservice.h"
 #include "localservice.h"
@@ -9,10 +10,13 @@
 #include "velarinapp.h"
 #include "windowcheck.h"
 
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtMath>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace WindowCheck;
@@ -73,20 +77,49 @@ QQuickItem *pressUntil(QQuickWindow *window, Qt::Key key, Pass pass, int most = 
     return nullptr;
 }
 
-// The ring declared directly in item, drawn.
+// The ring of item, drawn: declared in it or in the shape of it that is ringed.
 QQuickItem *drawnRing(QQuickItem *item)
 {
-    const auto children = item ? item->childItems() : QList<QQuickItem *>();
-    for (QQuickItem *child : children) {
-        if (child->objectName() == u"focusRing"_s && child->isVisible()) {
-            return child;
+    QQuickItem *ring = nullptr;
+    if (item) {
+        forEachItem(item, [&](QQuickItem *candidate) {
+            if (!ring && candidate->objectName() == u"focusRing"_s && candidate->isVisible() && candidate->property("target").value<QQuickItem *>() == item) {
+                ring = candidate;
+            }
+        });
+    }
+    return ring;
+}
+
+// The share of the ring's straight top edge (its two-pixel border, clear of the rounded corners)
+// that is the accent in a freshly grabbed frame: the accent inside the control (an icon in it)
+// cannot stand in for the ring there.
+double accentOnRingEdge(QQuickWindow *window, QQuickItem *ring)
+{
+    const QImage frame = window->grabWindow();
+    const qreal ratio = frame.width() / qreal(window->width());
+    const QRectF rect = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+    const qreal corner = ring->property("radius").toReal();
+    const QColor accent = AppPalette::accent();
+    int matching = 0;
+    int all = 0;
+    for (int y = qCeil(rect.top() * ratio); y < qFloor((rect.top() + 2) * ratio); ++y) {
+        for (int x = qCeil((rect.left() + corner) * ratio); x < qFloor((rect.right() - corner) * ratio); ++x) {
+            if (!frame.rect().contains(x, y)) {
+                continue;
+            }
+            const QColor pixel = frame.pixelColor(x, y);
+            ++all;
+            if (std::abs(pixel.red() - accent.red()) <= 24 && std::abs(pixel.green() - accent.green()) <= 24 && std::abs(pixel.blue() - accent.blue()) <= 24) {
+                ++matching;
+            }
         }
     }
-    return nullptr;
+    return all > 0 ? double(matching) / all : 0;
 }
 
 // The game card, the dialog button or the navigation item that has the focus, with its ring drawn
-// in the accent and lying inside the window.
+// in the accent along its edge and lying inside the window.
 QString whyRingNotDrawn(QQuickWindow *window, QQuickItem *item)
 {
     QQuickItem *ring = drawnRing(item);
@@ -96,8 +129,8 @@ QString whyRingNotDrawn(QQuickWindow *window, QQuickItem *item)
     if (!liesInside(window, ring)) {
         return u"the focus ring is out of the window"_s;
     }
-    if (shareOfColour(window, ring, AppPalette::accent()) < 0.01) {
-        return u"the focus ring is not drawn in the accent"_s;
+    if (const double share = accentOnRingEdge(window, ring); share < 0.6) {
+        return u"the focus ring's edge is not drawn in the accent (%1 of it)"_s.arg(share);
     }
     return {};
 }
@@ -248,6 +281,80 @@ private Q_SLOTS:
             QVERIFY(nav && nav->objectName().startsWith(u"navItem"_s));
             QTRY_VERIFY2(whyRingNotDrawn(window, nav).isEmpty(), qPrintable(whyRingNotDrawn(window, nav)));
         }
+    }
+
+    // Narrowed past the desktop width, the window hides the sidebar: the keyboard's focus moves
+    // from the sidebar item it was on to the bottom bar's item of the same section (not the
+    // selected one), ring and all, and back when the window is widened again.
+    void focusFollowsTheNavigationAcrossWidths()
+    {
+        TestEnv env;
+        env.startService();
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = openWindow(engine, Navigation::instance()->pageUrl(u"MainPage"_s));
+        QVERIFY(window);
+        window->resize(1600, 1000);
+        QTRY_COMPARE(currentScreenName(window), u"mainPage"_s);
+        QTRY_VERIFY(stackSettled(window));
+        QTRY_COMPARE(focusedName(window), u"navItem0"_s);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(focusedName(window), u"navItem2"_s);
+
+        for (const auto &[width, name] : { std::pair { 900, u"barItem2"_s }, std::pair { 1600, u"navItem2"_s } }) {
+            window->resize(width, 1000);
+            QTRY_COMPARE(focusedName(window), name);
+            QQuickItem *nav = focused(window);
+            QTRY_VERIFY2(whyNotDrawn(window, nav).isEmpty(), qPrintable(whyNotDrawn(window, nav)));
+            QTRY_VERIFY2(whyRingNotDrawn(window, nav).isEmpty(), qPrintable(whyRingNotDrawn(window, nav)));
+        }
+        // Only the focus moved: home is still the section shown.
+        QQuickItem *home = item(window, u"homePage"_s);
+        QVERIFY(home && whyNotDrawn(window, home).isEmpty());
+    }
+
+    // Left and Right move between a download card's round buttons (a paused one: resume and
+    // cancel) and stop at its edge.
+    void arrowsBetweenADownloadsButtons()
+    {
+        TestEnv env;
+        DownloadService::resetInstanceForTesting();
+        DownloadItem transfer;
+        transfer.id = u"keys"_s;
+        transfer.name = u"星河旅途"_s;
+        transfer.size = u"1 GB"_s;
+        transfer.progress = 0.4;
+        transfer.status = DownloadStatus::Paused;
+        QVERIFY(DownloadLists::write(DownloadLists::Paused, { transfer }));
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = openWindow(engine, Navigation::instance()->pageUrl(u"DownloadManagerPage"_s));
+        QVERIFY(window);
+        QTRY_COMPARE(currentScreenName(window), u"downloadManagerPage"_s);
+        QTRY_VERIFY(stackSettled(window));
+        currentScreen(window)->property("controller").value<QObject *>()->setProperty("selectedTab", 2);
+        QQuickItem *pause = nullptr;
+        QQuickItem *cancel = nullptr;
+        QTRY_VERIFY((pause = item(window, u"pauseResumeButton"_s)) && (cancel = item(window, u"cancelButton"_s)) && isShown(cancel));
+        QVERIFY(pressUntil(
+            window, Qt::Key_Tab,
+            [pause](QQuickItem *item) {
+                return item == pause;
+            },
+            40));
+
+        QTest::keyClick(window, Qt::Key_Right);
+        QCOMPARE(focused(window), cancel);
+        QTRY_VERIFY2(whyRingNotDrawn(window, cancel).isEmpty(), qPrintable(whyRingNotDrawn(window, cancel)));
+        QTest::keyClick(window, Qt::Key_Right);
+        QCOMPARE(focused(window), cancel);
+        QTest::keyClick(window, Qt::Key_Left);
+        QCOMPARE(focused(window), pause);
+        QTRY_VERIFY2(whyRingNotDrawn(window, pause).isEmpty(), qPrintable(whyRingNotDrawn(window, pause)));
+        QTest::keyClick(window, Qt::Key_Left);
+        QCOMPARE(focused(window), pause);
+        // Nothing was pressed on the way.
+        QCOMPARE(DownloadLists::readOrEmpty(DownloadLists::Paused).size(), 1);
+        DownloadService::resetInstanceForTesting();
     }
 
     // Esc closes the top dialog, not the screen under it, and the focus goes back to the

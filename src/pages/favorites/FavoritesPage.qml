@@ -246,6 +246,7 @@ Item {
         }
         Button {
             objectName: "exploreButton"
+            Accessible.name: "去发现"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 32
             topInset: 0
