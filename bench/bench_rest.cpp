@@ -127,6 +127,16 @@ void printResult(const char *key, const QList<double> &values)
     std::fflush(stdout);
 }
 
+// The largest mappings of what is resident, one line each, for the parent to set side by side.
+void printMappings()
+{
+    const auto mappings = BenchSupport::residentByMapping();
+    for (qsizetype i = 0; i < mappings.size() && i < 40; ++i) {
+        std::printf("MAP %ld %s\n", mappings.at(i).second, qPrintable(mappings.at(i).first));
+    }
+    std::fflush(stdout);
+}
+
 // The heap's share of what is resident: in use, and free but kept by the allocator.
 void printHeap(const char *key)
 {
@@ -151,6 +161,7 @@ int runEmpty(int restSeconds, int argc, char **argv)
     settle(engine, 5000);
     printResult("RSS", { double(statusKiB("VmRSS")), double(statusKiB("RssAnon")), double(statusKiB("RssFile")), double(statusKiB("RssShmem")) });
     printHeap("HEAP");
+    printMappings();
     const Rest rest = measureRest(window, restSeconds);
     printResult("REST", { rest.framesPerSecond, rest.corePercent });
     return 0;
@@ -279,6 +290,7 @@ int runApp(int restSeconds, int rounds, int argc, char **argv)
     settle(engine, 3000 + 5000);
     printResult("RSS", { double(statusKiB("VmRSS")), double(statusKiB("RssAnon")), double(statusKiB("RssFile")), double(statusKiB("RssShmem")) });
     printHeap("HEAP");
+    printMappings();
     const Rest home = measureRest(window, restSeconds, itemNamed(window->contentItem(), u"featuredCarousel"_s, true));
     printResult("REST", { home.framesPerSecond, home.corePercent, home.stillFramesPerSecond });
 
@@ -381,7 +393,9 @@ int runBreakdown(int argc, char **argv)
     return 0;
 }
 
-QMap<QByteArray, QList<double>> runChild(const QString &self, const QStringList &arguments, const QString &apiBase = {})
+using Mappings = QList<QPair<QString, double>>;
+
+QMap<QByteArray, QList<double>> runChild(const QString &self, const QStringList &arguments, const QString &apiBase = {}, Mappings *mappings = nullptr)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -398,6 +412,12 @@ QMap<QByteArray, QList<double>> runChild(const QString &self, const QStringList 
     QMap<QByteArray, QList<double>> result;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         QList<QByteArray> words = line.split(' ');
+        if (words.size() >= 3 && words.front() == "MAP") {
+            if (mappings) {
+                mappings->append({ QString::fromUtf8(line.mid(words.at(0).size() + words.at(1).size() + 2)), words.at(1).toDouble() });
+            }
+            continue;
+        }
         if (words.size() < 2 || words.front().isEmpty() || !std::isupper(static_cast<unsigned char>(words.front().front()))) {
             continue;
         }
@@ -451,7 +471,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const auto empty = runChild(self, { u"empty"_s, QString::number(restSeconds) });
+    Mappings emptyMappings;
+    const auto empty = runChild(self, { u"empty"_s, QString::number(restSeconds) }, {}, &emptyMappings);
     if (!empty.contains("RSS") || !empty.contains("REST")) {
         return 1;
     }
@@ -477,7 +498,8 @@ int main(int argc, char *argv[])
         }
         const QString base = QString::fromStdString(service.apiBase());
         // The screen rounds once, with the first catalogue.
-        const auto run = runChild(self, { u"app"_s, QString::number(restSeconds), QString::number(i == 0 ? rounds : 0) }, base);
+        Mappings mappings;
+        const auto run = runChild(self, { u"app"_s, QString::number(restSeconds), QString::number(i == 0 ? rounds : 0) }, base, &mappings);
         if (!run.contains("RSS") || !run.contains("REST")) {
             return 1;
         }
@@ -487,6 +509,15 @@ int main(int argc, char *argv[])
                     "heap in use %.1f, heap free but kept %.1f\n",
             count, mib(kib), kib / emptyKiB, target, mib(run.value("RSS").value(1)), mib(run.value("RSS").value(2)), mib(run.value("RSS").value(3)),
             mib(run.value("HEAP").value(0)), mib(run.value("HEAP").value(1)));
+        std::printf("%d games, the largest resident mappings at rest (MiB, the empty window's in brackets):", count);
+        for (const auto &[name, kib] : mappings.mid(0, 14)) {
+            const auto same = std::find_if(emptyMappings.cbegin(), emptyMappings.cend(), [&name](const auto &m) {
+                return m.first == name;
+            });
+            std::printf(
+                " %s %.1f (%s);", qPrintable(name), mib(kib), same == emptyMappings.cend() ? "-" : qPrintable(QString::number(mib(same->second), 'f', 1)));
+        }
+        std::printf("\n");
         std::printf("%d games, home at rest over %d s: %.1f frames/s (%.2f/s between the carousel's moves, target 0), %.1f %% of a core (target <= 8 %%); "
                     "empty window %.1f frames/s, %.1f %%\n",
             count, restSeconds, run.value("REST").value(0), run.value("REST").value(2), run.value("REST").value(1), empty.value("REST").value(0),

@@ -164,9 +164,9 @@ int main(int argc, char *argv[])
         appKiB.push_back(a.kib);
     }
     const double aMs = median(appMs), fMs = median(floorMs), aMiB = median(appKiB) / 1024, fMiB = median(floorKiB) / 1024;
-    std::printf("start-up to first frame (median of %d): program %.0f ms, empty window %.0f ms, ratio %.2f (target <= 1.30)\n", runs, aMs, fMs, aMs / fMs);
+    std::printf("start-up to first frame (median of %d): program %.0f ms, empty window %.0f ms, ratio %.2f (target <= 1.15)\n", runs, aMs, fMs, aMs / fMs);
     std::printf(
-        "peak memory at first frame (median of %d): program %.1f MiB, empty window %.1f MiB, ratio %.2f (target <= 1.30)\n", runs, aMiB, fMiB, aMiB / fMiB);
+        "peak memory at first frame (median of %d): program %.1f MiB, empty window %.1f MiB, ratio %.2f (target <= 1.15)\n", runs, aMiB, fMiB, aMiB / fMiB);
 
     // The catalogue of the local service, answered 2 s late by a front that knows only the list.
     LocalService service(LocalService::Options {});

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 
 namespace BenchSupport
@@ -69,6 +71,35 @@ inline long statusKiB(const char *field)
         }
     }
     return -1;
+}
+
+// The resident memory by mapping, largest first: file mappings by file name, the rest as
+// "[heap]", "[stack]", "[anon]" and so on, in KiB.
+inline QList<QPair<QString, long>> residentByMapping()
+{
+    QFile smaps(u"/proc/self/smaps"_s);
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QHash<QString, long> sizes;
+    QString current;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words.at(0).contains('-') && !words.at(0).endsWith(':')) {
+            const QString path = words.size() >= 6 ? QString::fromUtf8(words.mid(5).join(' ')) : u"[anon]"_s;
+            current = path.startsWith(u'/') ? path.section(u'/', -1) : path;
+        } else if (words.size() >= 2 && words.at(0) == "Rss:") {
+            sizes[current] += words.at(1).toLong();
+        }
+    }
+    QList<QPair<QString, long>> list;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+        list.append({ it.key(), it.value() });
+    }
+    std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
+        return a.second > b.second;
+    });
+    return list;
 }
 
 inline void forEachItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visit)

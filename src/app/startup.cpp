@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "apptheme.h"
 #include "authservice.h"
 #include "diagnostics.h"
 #include "preferencestore.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLocale>
@@ -30,6 +32,10 @@ void configureApplication()
     QQuickStyle::setStyle(u"Material"_s);
     // The icon font travels inside the program so that a Windows build has it too.
     QFontDatabase::addApplicationFont(u":/qt/qml/Lumora/assets/fonts/MaterialIcons-Regular.ttf"_s);
+    // Plain Text items too (they do not inherit the window's font): with the default family their
+    // Chinese glyphs come through a fallback face of the same font collection, opened and mapped
+    // a second time, a few MiB resident per weight.
+    QGuiApplication::setFont(QFont(AppTheme::fontFamily()));
     // Before any window: a password field must never be met with the interface that reads it out.
     SecretFieldAccessible::install();
 }
@@ -37,10 +43,6 @@ void configureApplication()
 void openSharedState()
 {
     PreferenceStore::instance();
-    // The sign-in token's one read of the credential store starts here, before the window
-    // exists: it has the whole splash screen to answer, and nothing waits for it but the
-    // requests that need the token.
-    (void)AuthService::session();
     ThemeManager::instance();
 }
 
@@ -90,6 +92,17 @@ void showMainWindow(QQuickWindow *window)
     } else {
         window->resize(size);
     }
+    // The sign-in token's one read of the credential store starts once the splash screen is
+    // on screen: the splash needs no token, and the read brings up the secret service's client
+    // and its thread, which would otherwise come before the first frame. It still has the whole
+    // splash screen to answer, and nothing waits for it but the requests that need the token
+    // (which start it themselves if they come first).
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, QCoreApplication::instance(),
+        [] {
+            (void)AuthService::session();
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     window->show();
     window->raise();
     window->requestActivate();

@@ -27,6 +27,7 @@ QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QVariantMap &i
 int exec();
 
 // Size 1600 x 1000, centred on the display under the pointer, minimum 1200 x 800, then
-// shown, raised and given the keyboard focus.
+// shown, raised and given the keyboard focus. The stored sign-in token is read after the
+// first frame.
 void showMainWindow(QQuickWindow *window);
 }

@@ -35,6 +35,7 @@
 
 #include <QColor>
 #include <QCommandLineParser>
+#include <QCursor>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -55,9 +56,11 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtCore/private/qabstractanimation_p.h>
 #include <QtQml/qqml.h>
 #include <algorithm>
 #include <atomic>
@@ -73,6 +76,8 @@ namespace
 {
 // How long the window may stay without a new frame before a quiet moment counts as rest.
 constexpr int QuietMs = 100;
+// Below 1: animations run faster (see renderScene).
+constexpr qreal AnimationSlowdown = 0.25;
 // A scene process that has not ended by then is stuck.
 constexpr int SceneTimeoutMs = 120000;
 
@@ -593,6 +598,30 @@ private:
     int m_result = 1;
 };
 
+// Xvfb rests its pointer at the middle of the screen, where a window of the screen's size
+// always has something under it: the picture would catch whatever hover colour sits there.
+// The pointer is sent to a corner, and the pointer events the display sends on its own are
+// kept from the window, so that no scene is drawn hovered.
+class PointerShield : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::MouseMove:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+            return event->spontaneous() || QObject::eventFilter(watched, event);
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 int renderScene(const QString &name, const QString &outDir)
 {
     g_sceneName = name;
@@ -615,6 +644,13 @@ int renderScene(const QString &name, const QString &outDir)
     }
     ThemeManager::instance();
 
+    // Every finite animation, transition and Behavior runs four times as fast: the picture is
+    // taken once they have ended, and each frame drawn on the way costs the software renderer
+    // tens of milliseconds, so this spares most of a scene's frames. Timers (the scene's own,
+    // the program's delays) and the settle-after time keep their real length.
+    QUnifiedTimer::instance()->setSlowModeEnabled(true);
+    QUnifiedTimer::instance()->setSlowdownFactor(AnimationSlowdown);
+
     int rc = 1;
     {
         const QUrl sceneUrl(u"qrc:/scenes/%1.qml"_s.arg(name));
@@ -629,6 +665,11 @@ int renderScene(const QString &name, const QString &outDir)
             scene.size = QSize(wh[0].toInt(), wh[1].toInt());
         }
         window->resize(scene.size);
+        PointerShield shield;
+        window->installEventFilter(&shield);
+        if (QScreen *screen = window->screen()) {
+            QCursor::setPos(screen, screen->geometry().bottomRight());
+        }
         Capture capture(window, scene, sceneUrl, QDir(outDir).filePath(name + u".png"_s));
         capture.start();
         window->show();
