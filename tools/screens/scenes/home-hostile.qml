@@ -58,6 +58,11 @@ MainPage {
     Timer {
         id: scroll
         interval: 600
-        onTriggered: frame.find(frame, "homeList").contentY = frame.scrollTo
+        // A list's content starts at its origin (above 0 by the header's height), and a position
+        // past its end shows nothing but the overshoot.
+        onTriggered: {
+            const list = frame.find(frame, "homeList");
+            list.contentY = Math.min(list.originY + frame.scrollTo, list.originY + list.contentHeight - list.height);
+        }
     }
 }
