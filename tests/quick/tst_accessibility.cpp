@@ -1,3 +1,4 @@
+#include "downloadlists.h"
 #include "game.h"
 #include "gamelistpagecontroller.h"
 #include "messagequeue.h"
@@ -174,6 +175,28 @@ QString pathOf(const QQuickItem *item)
     return parts.join(u" > "_s);
 }
 
+// A text below a control that says again what the control's own name or description says: a
+// reader would read it twice.
+QString repeatedText(QAccessibleInterface *control, const QString &name, QAccessibleInterface *node, int depth = 0)
+{
+    for (int i = 0; node && depth < 12 && i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child) {
+            continue;
+        }
+        const QString text = child->text(QAccessible::Name).trimmed();
+        if (child->role() == QAccessible::StaticText && !text.isEmpty()
+            && (text == name || (text.size() > 1 && (name.contains(text) || control->text(QAccessible::Description).contains(text))))) {
+            return text;
+        }
+        const QString below = repeatedText(control, name, child, depth + 1);
+        if (!below.isEmpty()) {
+            return below;
+        }
+    }
+    return {};
+}
+
 void walk(QAccessibleInterface *node, QSet<QObject *> &seen, int depth = 0)
 {
     if (!node || depth > 200) {
@@ -224,6 +247,8 @@ QStringList problems(QQuickWindow *window)
         const QString name = face->text(QAccessible::Name).trimmed();
         if (name.isEmpty()) {
             found.append(u"%1: no name"_s.arg(pathOf(control)));
+        } else if (const QString repeated = repeatedText(face, name, face); !repeated.isEmpty()) {
+            found.append(u"%1 \"%2\": a text inside says \"%3\" again"_s.arg(pathOf(control), name, repeated));
         }
         if (face->role() != QAccessible::EditableText) {
             const QStringList actions = face->actionInterface() ? face->actionInterface()->actionNames() : QStringList();
@@ -469,7 +494,222 @@ private Q_SLOTS:
         QTRY_COMPARE(face->text(QAccessible::Name), QString());
     }
 
+    // Busy is said: a card's button while its press is being checked (and the reader is told as
+    // it starts and as it ends), a download card while it transfers and not while it waits.
+    // Disabled is said of a control that cannot be pressed, and told as it changes.
+    void busyAndDisabledAreSaid()
+    {
+        useWindow(false);
+        QQuickWindow *window = m_fixture->window;
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((button = drawnItem(window, u"cardActionButton"_s)), 10000);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(face);
+        QVERIFY(!face->state().busy);
+
+        static QList<std::pair<QObject *, bool>> changes;
+        static QList<std::pair<QObject *, bool>> disabling;
+        changes.clear();
+        disabling.clear();
+        const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+            if (event->type() != QAccessible::StateChanged) {
+                return;
+            }
+            const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+            if (changed.busy) {
+                changes.append({ event->object(), event->accessibleInterface()->state().busy });
+            }
+            if (changed.disabled) {
+                disabling.append({ event->object(), event->accessibleInterface()->state().disabled });
+            }
+        });
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // Signed out, the check ends in a message.
+        QTRY_VERIFY(MessageQueue::instance()->texts().contains(u"请先登录"_s));
+        QVERIFY(!face->state().disabled);
+        button->setEnabled(false);
+        QVERIFY(face->state().disabled);
+        button->setEnabled(true);
+        QVERIFY(!face->state().disabled);
+        QAccessible::installUpdateHandler(previous);
+        // What lies inside the button is told too; the button itself, once each way.
+        disabling.removeIf([button](const std::pair<QObject *, bool> &change) {
+            return change.first != button;
+        });
+        const QList<std::pair<QObject *, bool>> disabledThenEnabled { { button, true }, { button, false } };
+        QCOMPARE(disabling, disabledThenEnabled);
+        MessageQueue::instance()->clear();
+        const QList<std::pair<QObject *, bool>> expected { { button, true }, { button, false } };
+        QCOMPARE(changes, expected);
+        QVERIFY(!face->state().busy);
+
+        DownloadItem transfer;
+        transfer.id = u"a11y-busy"_s;
+        transfer.name = u"星河旅途"_s;
+        transfer.size = u"1 GB"_s;
+        transfer.progress = 0.4;
+        transfer.speed = u"2.0 MB/s"_s;
+        transfer.status = DownloadStatus::Downloading;
+        DownloadItem waiting = transfer;
+        waiting.id = u"a11y-waiting"_s;
+        waiting.name = u"深海回声"_s;
+        waiting.speed.clear();
+        waiting.status = DownloadStatus::Paused;
+        QVERIFY(DownloadLists::commit({ .downloading = QList { transfer }, .completed = {}, .paused = QList { waiting }, .hasNewCompleted = {} }));
+        QVERIFY(Navigation::instance()->push(u"DownloadManagerPage"_s) > 0);
+        QTRY_COMPARE(WindowCheck::currentScreenName(window), u"downloadManagerPage"_s);
+        QHash<QString, QAccessibleInterface *> cards;
+        QTRY_VERIFY(WindowCheck::objects(window, u"downloadCard"_s).size() == 2);
+        for (QObject *card : WindowCheck::objects(window, u"downloadCard"_s)) {
+            QAccessibleInterface *cardFace = QAccessible::queryAccessibleInterface(card);
+            QVERIFY(cardFace);
+            QCOMPARE(cardFace->role(), QAccessible::ListItem);
+            cards.insert(cardFace->text(QAccessible::Name), cardFace);
+        }
+        QVERIFY(cards.value(transfer.name) && cards.value(waiting.name));
+        for (QAccessibleInterface *cardFace : std::as_const(cards)) {
+            const QString repeated = repeatedText(cardFace, cardFace->text(QAccessible::Name), cardFace);
+            QVERIFY2(repeated.isEmpty(), qPrintable(u"a text inside a download card says \"%1\" again"_s.arg(repeated)));
+        }
+        QVERIFY(cards.value(transfer.name)->state().busy);
+        QVERIFY(!cards.value(waiting.name)->state().busy);
+        QVERIFY2(cards.value(transfer.name)->text(QAccessible::Description).contains(u"2.0 MB/s"_s),
+            qPrintable(cards.value(transfer.name)->text(QAccessible::Description)));
+
+        QVERIFY(DownloadLists::commit({ .downloading = QList<DownloadItem> {}, .completed = {}, .paused = QList<DownloadItem> {}, .hasNewCompleted = {} }));
+        Navigation::instance()->clearAndOpenRoute(u"/home"_s);
+        QTRY_COMPARE(WindowCheck::currentScreenName(window), u"mainPage"_s);
+    }
+
+    // A label inside a control that says the control's name or description again is left out
+    // of the tree (not a child, and invisible to a reader that meets it otherwise); the same
+    // label stays once the control says something else.
+    void repeatedLabelsAreLeftOut()
+    {
+        useWindow(false);
+        QQuickWindow *window = m_fixture->window;
+        QQuickItem *frame = WindowCheck::currentScreen(window);
+        auto *frameController = frame->property("controller").value<QObject *>();
+        QVERIFY(frameController);
+        QMetaObject::invokeMethod(frameController, "onItemTapped", Q_ARG(int, 3));
+        QTRY_COMPARE(frameController->property("selectedIndex").toInt(), 3);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = drawnItem(window, u"menuRow_personalInfo"_s)));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(row);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::MenuItem);
+
+        const auto labelSaying = [row](const QString &text) -> QQuickItem * {
+            for (QQuickItem *label : row->findChildren<QQuickItem *>()) {
+                if (label->inherits("QQuickText") && label->property("text").toString() == text) {
+                    return label;
+                }
+            }
+            return nullptr;
+        };
+        const auto isChild = [face](QAccessibleInterface *label) {
+            for (int i = 0; i < face->childCount(); ++i) {
+                if (face->child(i) == label) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QQuickItem *title = labelSaying(face->text(QAccessible::Name));
+        QQuickItem *subtitle = labelSaying(face->text(QAccessible::Description));
+        QVERIFY(title && subtitle);
+        for (QQuickItem *label : { title, subtitle }) {
+            QAccessibleInterface *labelFace = QAccessible::queryAccessibleInterface(label);
+            QVERIFY(labelFace);
+            QCOMPARE(labelFace->parent(), face);
+            QVERIFY(!isChild(labelFace));
+            QCOMPARE(face->indexOfChild(labelFace), -1);
+            QVERIFY(labelFace->state().invisible);
+        }
+
+        QObject *attached = nullptr;
+        for (QObject *object : row->children()) {
+            attached = object->inherits("QQuickAccessibleAttached") ? object : attached;
+        }
+        QVERIFY(attached);
+        const QVariant description = attached->property("description");
+        attached->setProperty("description", u"另一段说明"_s);
+        QAccessibleInterface *subtitleFace = QAccessible::queryAccessibleInterface(subtitle);
+        QVERIFY(isChild(subtitleFace));
+        QVERIFY(face->indexOfChild(subtitleFace) >= 0);
+        QVERIFY(!subtitleFace->state().invisible);
+        QVERIFY(!isChild(QAccessible::queryAccessibleInterface(title)));
+        attached->setProperty("description", description);
+        QVERIFY(!isChild(subtitleFace));
+
+        QMetaObject::invokeMethod(frameController, "onItemTapped", Q_ARG(int, 0));
+        QTRY_COMPARE(frameController->property("selectedIndex").toInt(), 0);
+    }
+
+    // A download card is named like a game card whatever name was stored: cleaned, cut,
+    // never empty, and what it shows besides and its buttons' actions are still said.
+    void downloadCardNamesAreUsable_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("spoken");
+        QTest::addRow("empty") << QString() << u"未命名游戏"_s;
+        QTest::addRow("500 characters cut") << QString(500, u'龙') << QString(39, u'龙') + u'…';
+        QTest::addRow("control characters dropped") << u" 星河\u0000\u001b旅途\n\u202e "_s << u"星河旅途"_s;
+    }
+
+    void downloadCardNamesAreUsable()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, spoken);
+        useWindow(false);
+        QQuickWindow *window = m_fixture->window;
+        DownloadItem transfer;
+        transfer.id = u"a11y-name"_s;
+        transfer.name = stored;
+        transfer.size = u"1 GB"_s;
+        transfer.progress = 0.4;
+        transfer.speed = u"2.0 MB/s"_s;
+        transfer.status = DownloadStatus::Downloading;
+        QVERIFY(DownloadLists::commit({ .downloading = QList { transfer }, .completed = {}, .paused = QList<DownloadItem> {}, .hasNewCompleted = {} }));
+        QVERIFY(Navigation::instance()->push(u"DownloadManagerPage"_s) > 0);
+        QTRY_COMPARE(WindowCheck::currentScreenName(window), u"downloadManagerPage"_s);
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = WindowCheck::itemUnder(WindowCheck::currentScreen(window), u"downloadCard"_s)));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card);
+        QVERIFY(face);
+        QCOMPARE(face->text(QAccessible::Name), spoken);
+        const QString description = face->text(QAccessible::Description);
+        QVERIFY2(description.contains(u"1 GB"_s) && description.contains(u"40"_s) && description.contains(u"2.0 MB/s"_s), qPrintable(description));
+        // Each of the card's buttons says its action, and of which game.
+        int buttons = 0;
+        for (QQuickItem *item : card->findChildren<QQuickItem *>()) {
+            QAccessibleInterface *button = item->inherits("QQuickAbstractButton") ? QAccessible::queryAccessibleInterface(item) : nullptr;
+            if (button && button->role() == QAccessible::Button && item->isVisible()) {
+                ++buttons;
+                QVERIFY(!button->text(QAccessible::Name).isEmpty());
+                QCOMPARE(button->text(QAccessible::Description), spoken);
+            }
+        }
+        QVERIFY(buttons > 0);
+
+        QVERIFY(DownloadLists::commit({ .downloading = QList<DownloadItem> {}, .completed = {}, .paused = QList<DownloadItem> {}, .hasNewCompleted = {} }));
+        Navigation::instance()->clearAndOpenRoute(u"/home"_s);
+        QTRY_COMPARE(WindowCheck::currentScreenName(window), u"mainPage"_s);
+    }
+
 private:
+    // The first item of that name drawn in the window.
+    static QQuickItem *drawnItem(QQuickWindow *window, const QString &objectName)
+    {
+        for (QObject *object : WindowCheck::objects(window, objectName)) {
+            auto *item = qobject_cast<QQuickItem *>(object);
+            if (item && isDrawn(item)) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
     static bool loading(QQuickItem *screen)
     {
         auto *controller = screen->property("controller").value<QObject *>();

@@ -255,6 +255,7 @@ Page {
                 id: card
                 required property string entryId
                 required property string name
+                required property string spokenName
                 required property string sizeText
                 required property real progress
                 required property string percentText
@@ -267,6 +268,14 @@ Page {
                 // a failure in the user's language: a red edge, "下载失败：" and no pause.
                 readonly property bool failed: speed.startsWith("Failed: ")
                 readonly property string failureText: failed ? "下载失败：" + speed.substring(8) : ""
+                // Read as one entry: its name, and what the card shows besides as the
+                // description; said as busy while it transfers.
+                readonly property bool busy: downloading && !failed
+                objectName: "downloadCard"
+                Accessible.role: Accessible.ListItem
+                Accessible.name: card.spokenName
+                readonly property string statusText: card.failed ? card.failureText : card.speed
+                Accessible.description: card.sizeText + "，" + (card.completed ? card.completedText : card.percentText.trim()) + (card.statusText.length > 0 ? "，" + card.statusText : "")
                 width: ListView.view.width - list.leftMargin - list.rightMargin
                 implicitHeight: body.implicitHeight + 32
                 radius: 12
@@ -313,6 +322,7 @@ Page {
                             Label {
                                 Layout.fillWidth: true
                                 text: card.name
+                                Accessible.ignored: true
                                 color: "white"
                                 font.pixelSize: 16
                                 font.weight: Font.Bold
@@ -320,12 +330,14 @@ Page {
                             }
                             Label {
                                 text: card.sizeText
+                                Accessible.ignored: true
                                 color: page.muted
                                 font.pixelSize: 13
                             }
                             Label {
                                 visible: card.completedText.length > 0
                                 text: card.completedText
+                                Accessible.ignored: true
                                 color: page.muted
                                 font.pixelSize: 13
                             }
@@ -340,7 +352,7 @@ Page {
                                 visible: !card.failed
                                 flat: true
                                 Accessible.name: list.kind === 0 ? "暂停" : "继续"
-                                Accessible.description: card.name
+                                Accessible.description: card.spokenName
                                 ToolTip.visible: hovered
                                 ToolTip.text: list.kind === 0 ? "暂停" : "继续"
                                 contentItem: MaterialIcon {
@@ -350,6 +362,8 @@ Page {
                                 onClicked: list.kind === 0 ? page.controller.pause(card.entryId) : page.controller.resume(card.entryId)
                                 Keys.onReturnPressed: pauseResumeButton.clicked()
                                 Keys.onEnterPressed: pauseResumeButton.clicked()
+                                Keys.onLeftPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(pauseResumeButton, false)
+                                Keys.onRightPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(pauseResumeButton, true)
                                 FocusRing {
                                     targetRadius: width / 2
                                     gap: -2
@@ -357,11 +371,12 @@ Page {
                             }
                             RoundButton {
                                 id: cancelButton
+                                objectName: "cancelButton"
                                 flat: true
                                 ToolTip.visible: hovered
                                 ToolTip.text: "取消"
                                 Accessible.name: "取消"
-                                Accessible.description: card.name
+                                Accessible.description: card.spokenName
                                 contentItem: MaterialIcon {
                                     name: "close"
                                     color: AppPalette.danger
@@ -369,6 +384,8 @@ Page {
                                 onClicked: page.controller.requestCancel(card.entryId)
                                 Keys.onReturnPressed: cancelButton.clicked()
                                 Keys.onEnterPressed: cancelButton.clicked()
+                                Keys.onLeftPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(cancelButton, false)
+                                Keys.onRightPressed: event => event.accepted = KeyboardFocus.moveWithinGroup(cancelButton, true)
                                 FocusRing {
                                     targetRadius: width / 2
                                     gap: -2
@@ -381,7 +398,7 @@ Page {
                             visible: list.kind === 1
                             flat: true
                             Accessible.name: "更多"
-                            Accessible.description: card.name
+                            Accessible.description: card.spokenName
                             contentItem: MaterialIcon {
                                 name: "more_vert"
                                 color: "white"
@@ -415,7 +432,7 @@ Page {
                                         id: cardEntry
                                         required property var modelData
                                         Accessible.name: cardEntry.modelData.text
-                                        Accessible.description: card.name
+                                        Accessible.description: card.spokenName
                                         FocusRing {
                                             targetRadius: 0
                                             gap: -2
@@ -463,6 +480,7 @@ Page {
                             Layout.fillWidth: true
                             Label {
                                 text: card.percentText
+                                Accessible.ignored: true
                                 color: page.muted
                                 font.pixelSize: 12
                             }
@@ -474,6 +492,7 @@ Page {
                                 visible: card.speed.length > 0
                                 Layout.maximumWidth: card.width * 0.6
                                 text: card.failed ? card.failureText : card.speed
+                                Accessible.ignored: true
                                 color: card.failed ? AppPalette.dangerText : page.accent
                                 font.pixelSize: 12
                                 font.weight: card.failed ? Font.DemiBold : Font.Normal

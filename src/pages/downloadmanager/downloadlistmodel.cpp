@@ -7,7 +7,7 @@ namespace
 const QList<QByteArray> &roles()
 {
     static const QList<QByteArray> names
-        = { "entryId", "name", "sizeText", "progress", "percentText", "speed", "downloading", "completed", "completedText", "iconSource" };
+        = { "entryId", "name", "spokenName", "sizeText", "progress", "percentText", "speed", "downloading", "completed", "completedText", "iconSource" };
     return names;
 }
 
