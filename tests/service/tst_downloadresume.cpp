@@ -4,6 +4,7 @@
 #include "appsettings.h"
 #include "downloadservice.h"
 #include "downloadsettingscontroller.h"
+#include "downloadtransferjob.h"
 #include "localservice.h"
 #include "platform.h"
 #include "preferencestore.h"
@@ -11,6 +12,7 @@
 
 #include <QCoroNetwork>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -19,6 +21,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -403,6 +406,41 @@ private Q_SLOTS:
         }
     }
 
+    // Transfers under one speed limit share it: whichever transfer's timer fires first after a
+    // refill must not take every grant while the others starve. Two readers ask in the same
+    // order every round, as two timers started one after the other do.
+    void transfersUnderTheLimitTakeTurns()
+    {
+        DownloadSpeedLimiter limiter;
+        limiter.setRate(1024.0 * 1024.0);
+        const int first = 0;
+        const int second = 0;
+        qint64 firstGot = 0;
+        qint64 secondGot = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 400) {
+            firstGot += limiter.take(64 * 1024, &first);
+            secondGot += limiter.take(64 * 1024, &second);
+            QThread::msleep(5);
+        }
+        QVERIFY2(firstGot > 0 && secondGot > 0, qPrintable(u"%1 / %2"_s.arg(firstGot).arg(secondGot)));
+        const double share = double(secondGot) / double(firstGot + secondGot);
+        QVERIFY2(share > 0.3 && share < 0.7, qPrintable(QString::number(share)));
+
+        // A reader that stops asking gives up its turn instead of holding the others back.
+        DownloadSpeedLimiter fresh;
+        fresh.setRate(1024.0 * 1024.0);
+        QCOMPARE(fresh.take(64 * 1024, &first), 0); // an empty bucket: queued, then gone
+        qint64 later = 0;
+        clock.start();
+        while (clock.elapsed() < 5000 && later == 0) {
+            later += fresh.take(64 * 1024, &second);
+            QThread::msleep(5);
+        }
+        QVERIFY(later > 0);
+    }
+
     // Lowering the limit while more transfers run applies at once: the one started last goes
     // back to waiting ("等待中", still in progress) with its partial file, and resumes with a
     // Range request for the rest when a place frees up.
@@ -417,7 +455,8 @@ private Q_SLOTS:
         const QString second = url(u"/files/installers/q2.exe?size=%1"_s.arg(Size));
         auto a = f.service->startDownload(u"a"_s, u"a"_s, u"8 MB"_s, {}, first, u"q1.exe"_s);
         auto b = f.service->startDownload(u"b"_s, u"b"_s, u"8 MB"_s, {}, second, u"q2.exe"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(stored(DownloadLists::Downloading, u"b"_s)->progress > 0.02, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            stored(DownloadLists::Downloading, u"a"_s)->progress > 0.02 && stored(DownloadLists::Downloading, u"b"_s)->progress > 0.02, 10000);
         QCOMPARE(f.service->activeTransfers(), 2);
 
         PreferenceStore::instance()->setInt(u"max_concurrent_downloads"_s, 1);

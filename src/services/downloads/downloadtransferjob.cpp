@@ -45,17 +45,39 @@ void DownloadSpeedLimiter::refill()
     m_tokens = std::min(capacity, m_tokens + m_rate * double(elapsed) / 1e9);
 }
 
-qint64 DownloadSpeedLimiter::take(qint64 wanted)
+qint64 DownloadSpeedLimiter::take(qint64 wanted, const void *reader)
 {
     if (m_rate <= 0.0) {
+        m_waiting.clear();
         return wanted;
     }
     refill();
+    const qint64 now = m_clock.isValid() ? m_clock.msecsSinceReference() : 0;
+    // A reader that stopped asking (finished, paused, or its reply has nothing buffered)
+    // gives up its turn: the queue must never wait on a transfer that is gone.
+    const qint64 patience = 4 * wait().count() + 100;
+    std::erase_if(m_waiting, [&](const Waiting &w) {
+        return w.reader != reader && now - w.askedAt > patience;
+    });
+    const auto mine = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Waiting &w) {
+        return w.reader == reader;
+    });
     // Transfers sharing the bucket drain it the moment it refills: handing out whatever
     // trickled in since the last caller meant reads and writes of a few dozen bytes each,
-    // thousands a second, which kept the window from drawing.
-    if (m_tokens < double(std::min(wanted, MinGrant))) {
+    // thousands a second, which kept the window from drawing. Whoever asks first after a
+    // refill would win every time when the transfers' timers fire in a fixed order, starving
+    // the others, so refused readers queue and are served in turn.
+    const bool myTurn = m_waiting.empty() || m_waiting.front().reader == reader;
+    if (!myTurn || m_tokens < double(std::min(wanted, MinGrant))) {
+        if (mine == m_waiting.end()) {
+            m_waiting.push_back({ reader, now });
+        } else {
+            mine->askedAt = now;
+        }
         return 0;
+    }
+    if (mine != m_waiting.end()) {
+        m_waiting.erase(mine);
     }
     const qint64 granted = std::min<qint64>(wanted, qint64(m_tokens));
     m_tokens -= double(granted);
@@ -333,7 +355,7 @@ void DownloadTransferJob::onReadyRead()
     while (m_reply->bytesAvailable() > 0) {
         qint64 wanted = std::min<qint64>(m_reply->bytesAvailable(), m_buffer.size());
         if (m_options.limiter) {
-            wanted = m_options.limiter->take(wanted);
+            wanted = m_options.limiter->take(wanted, this);
             if (wanted <= 0) {
                 m_throttle.start(m_options.limiter->wait());
                 return;

@@ -25,8 +25,9 @@ public:
     // Bytes per second; 0 or less is no limit.
     void setRate(double bytesPerSecond);
     [[nodiscard]] double rate() const { return m_rate; }
-    // How many of `wanted` bytes may be read now: none until a useful amount has built up.
-    [[nodiscard]] qint64 take(qint64 wanted);
+    // How many of `wanted` bytes `reader` may read now: none until a useful amount has built
+    // up, and none while another reader that was refused earlier is still waiting its turn.
+    [[nodiscard]] qint64 take(qint64 wanted, const void *reader);
     // The least a transfer is given at a time (less only when it wants less).
     static constexpr qint64 MinGrant = 16 * 1024;
     // How long until a useful amount may be read again.
@@ -38,6 +39,13 @@ private:
     double m_rate = 0.0;
     double m_tokens = 0.0;
     QElapsedTimer m_clock;
+    // Readers refused for want of tokens, first refused first, each with when it last asked.
+    struct Waiting
+    {
+        const void *reader;
+        qint64 askedAt;
+    };
+    std::deque<Waiting> m_waiting;
 };
 
 // Writes a transfer's file out to the disk while it arrives, on a thread of its own, so that
