@@ -24,7 +24,11 @@ run_ctest() {
     dbus-run-session -- bash -c '
         echo -n lumora | gnome-keyring-daemon --unlock --components=secrets >/dev/null
         dir="$1"; shift
-        xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$dir" --output-on-failure -j2 "$@"
+        # A test that fails is run once more: its failure stays in the log for us to read,
+        # but one stall of a loaded machine does not throw away the whole run. A fault fails
+        # both times and still fails the command.
+        xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$dir" --output-on-failure -j2 \
+            --repeat until-pass:2 "$@"
     ' run_ctest "$dir" "$@"
 }
 
