@@ -128,6 +128,7 @@ FocusScope {
     // it, so they start afresh when they come back; favourites keeps its state.
     Flickable {
         id: pager
+        objectName: "sectionPager"
 
         property int lastCentred: 0
         // The section a running jump ends on: the jump's end follows the width when the window
@@ -145,6 +146,9 @@ FocusScope {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: root.desktop ? parent.bottom : bottomBar.top
+        // The narrow layout keeps a strip above the bottom bar for the offline badge, so it never
+        // covers a card's title.
+        anchors.bottomMargin: !root.desktop && offlineBadge.visible ? offlineBadge.height + 12 : 0
         clip: true
         interactive: false
         contentWidth: width * 4
@@ -325,15 +329,15 @@ FocusScope {
     // The games shown are the kept catalogue because the service could not be reached: at the
     // foot of the sidebar, or just above the bottom bar of the narrow layout.
     Rectangle {
+        id: offlineBadge
         objectName: "offlineBadge"
         visible: VelarinApp.gameService.offline
         x: root.desktop ? (sidebar.width - width) / 2 : root.width - width - 16
-        y: root.desktop ? root.height - height - 24 : bottomBar.y - height - 12
+        y: root.desktop ? root.height - height - 24 : bottomBar.y - height - 6
         z: 10
         width: offlineRow.implicitWidth + 20
         height: 28
         radius: 14
-        // Opaque: in the narrow layout it lies over the scrolling cards.
         color: AppPalette.raised
         border.width: 1
         border.color: AppPalette.warning

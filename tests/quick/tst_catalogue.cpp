@@ -258,6 +258,18 @@ private Q_SLOTS:
         QTRY_COMPARE(WindowCheck::whyNotDrawn(window, badge), QString());
         QVERIFY(WindowCheck::visibleText(badge, u"离线"_s));
         QVERIFY(findItem(currentScreen(window), u"newestRow"_s));
+
+        // In the sidebar of the desktop layout and in a strip of its own above the bottom bar
+        // of the narrow one: never over the cards.
+        QQuickItem *pager = WindowCheck::item(window, u"sectionPager"_s);
+        QVERIFY(pager);
+        for (const QSize size : { QSize(1600, 1000), QSize(1200, 800) }) {
+            window->resize(size);
+            QTRY_COMPARE(window->size(), size);
+            QTRY_COMPARE(WindowCheck::whyNotDrawn(window, badge), QString());
+            const QRectF badgeRect = badge->mapRectToScene(badge->boundingRect());
+            QTRY_VERIFY2(!pager->mapRectToScene(pager->boundingRect()).intersects(badgeRect), qPrintable(u"%1x%2"_s.arg(size.width()).arg(size.height())));
+        }
     }
 };
 
