@@ -15,6 +15,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -130,6 +133,18 @@ bool syncData(qintptr handle, QString *error)
         return false;
     }
     return true;
+#endif
+}
+
+void keepStreamingBuffers()
+{
+#ifdef Q_OS_WIN
+    // Nothing to do: the heap's low-fragmentation front end keeps freed blocks for reuse.
+#elif defined(__GLIBC__)
+    // Above the reply's 1 MiB read buffer and a socket's worth of data, with room for a few
+    // blocks freed at the top of a heap before it is trimmed.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 #endif
 }
 

@@ -37,6 +37,12 @@ void startWriteOut(qintptr handle, qint64 offset, qint64 length);
 void finishWriteOut(qintptr handle, qint64 offset, qint64 length);
 // Waits until the file's data and size are on the disk (fdatasync, FlushFileBuffers).
 bool syncData(qintptr handle, QString *error);
+// A download hands blocks of up to a few MiB from the network thread to the transfer, which
+// frees each at once. The C library's default gives such memory back to the system almost at
+// once and faults it in again, page by page, for the next block: half the transfer's time.
+// From the first download on, blocks of that size come from and go back to the heap (glibc;
+// the Windows heap keeps freed blocks on its own). releaseFreeMemory still returns them.
+void keepStreamingBuffers();
 
 // Puts `from` in place of `to` in one step (rename(2), MoveFileEx with replace): a reader of
 // `to` sees the old file or the whole new one, never a half-written one.

@@ -1,20 +1,20 @@
 #include "apiclient.h"
 #include "appsettings.h"
+#include "httpsservice.h"
 #include "listen.h"
 #include "localservice.h"
 #include "preferencestore.h"
 #include "sessionstore.h"
-#include "testcertificates.h"
 #include "testenv.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <httplib.h>
@@ -506,24 +506,16 @@ private Q_SLOTS:
     // it the same service is refused.
     void httpsWithTheExtraCa()
     {
-        QTemporaryDir dir;
-        const TestCertificates certificates = makeTestCertificates(dir.path().toStdString());
-        QVERIFY(!certificates.caFile.empty());
         TestEnv env;
-        LocalService::Options options;
-        options.certFile = certificates.certFile;
-        options.keyFile = certificates.keyFile;
-        LocalService service(options);
-        QVERIFY(service.start() > 0);
-        AppSettings::setApiBaseForTesting(QString::fromStdString(service.apiBase()));
-        QVERIFY(AppSettings::apiBase().startsWith(u"https://"_s));
+        HttpsService https;
+        QVERIFY(https.start());
 
         const ApiResponse untrusted = QCoro::waitFor(ApiClient::instance()->get(u"/games"_s));
         QVERIFY(untrusted.networkError);
 
         // Qt keeps a connection's TLS settings while it caches the connection.
         ApiClient::instance()->network()->clearConnectionCache();
-        qputenv("LUMORA_EXTRA_CA_CERT", QByteArray::fromStdString(certificates.caFile));
+        qputenv("LUMORA_EXTRA_CA_CERT", QFile::encodeName(https.caFile()));
         const ApiResponse trusted = QCoro::waitFor(ApiClient::instance()->get(u"/games"_s));
         qunsetenv("LUMORA_EXTRA_CA_CERT");
         ApiClient::instance()->network()->clearConnectionCache();

@@ -2,9 +2,9 @@
 #include "appsettings.h"
 #include "avatarpicture.h"
 #include "downloadservice.h"
+#include "httpsservice.h"
 #include "listen.h"
 #include "localservice.h"
-#include "testcertificates.h"
 #include "testenv.h"
 
 #include <QBuffer>
@@ -13,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <httplib.h>
@@ -157,22 +156,14 @@ private Q_SLOTS:
         QFETCH(bool, installer);
         QFETCH(QString, setting);
         QFETCH(bool, trusted);
-        QTemporaryDir dir;
-        const TestCertificates certificates = makeTestCertificates(dir.path().toStdString());
-        QVERIFY(!certificates.caFile.empty());
         TestEnv env;
-        LocalService::Options options;
-        options.certFile = certificates.certFile;
-        options.keyFile = certificates.keyFile;
-        LocalService service(options);
-        QVERIFY(service.start() > 0);
-        AppSettings::setApiBaseForTesting(QString::fromStdString(service.apiBase()));
-        QVERIFY(AppSettings::apiOrigin().startsWith(u"https://"_s));
-        QFile ca(QString::fromStdString(certificates.caFile));
+        HttpsService https;
+        QVERIFY(https.start());
+        QFile ca(https.caFile());
         QVERIFY(ca.open(QIODevice::ReadOnly));
         const QByteArray pem = ca.readAll();
         if (setting == u"path"_s) {
-            qputenv("LUMORA_EXTRA_CA_CERT", QByteArray::fromStdString(certificates.caFile));
+            qputenv("LUMORA_EXTRA_CA_CERT", QFile::encodeName(https.caFile()));
         } else if (setting == u"text"_s) {
             qputenv("LUMORA_EXTRA_CA_CERT", pem);
         }

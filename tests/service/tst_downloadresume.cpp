@@ -20,8 +20,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -439,6 +441,47 @@ private Q_SLOTS:
             QThread::msleep(5);
         }
         QVERIFY(later > 0);
+    }
+
+    // The file is written out while it arrives, and the lengths made durable on the way (the
+    // only ones a resume after a power cut may trust) follow it: past the kept part of a
+    // resumed file, never past what was written. Reads come a chunk at a time, far below a step.
+    void lengthsBecomeDurableWhileTheFileArrives_data()
+    {
+        QTest::addColumn<qint64>("kept");
+        QTest::addRow("new file") << qint64(0);
+        QTest::addRow("resumed file") << qint64(192 * 1024);
+    }
+
+    void lengthsBecomeDurableWhileTheFileArrives()
+    {
+        QFETCH(qint64, kept);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"part"_s));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.write(QByteArray(kept, 'k')) == kept && file.flush());
+        std::atomic<qint64> durable { -1 };
+        std::atomic<int> reports { 0 };
+        constexpr qint64 Chunk = 16 * 1024;
+        DownloadWriteBehind writer(
+            file.fileName(), kept,
+            [&](qint64 length) {
+                durable = length;
+                ++reports;
+            },
+            WriteBehindSteps { 64 * 1024, 256 * 1024 });
+        const QByteArray chunk(Chunk, 'd');
+        const auto arrive = [&] {
+            if (file.write(chunk) != Chunk || !file.flush()) {
+                return false;
+            }
+            writer.advance(file.size());
+            return true;
+        };
+        // A starved worker sees several steps at once; the file goes on growing until it has
+        // made a length durable.
+        QTRY_VERIFY_WITH_TIMEOUT(arrive() && reports > 0, 30000);
+        QVERIFY2(durable > kept && durable <= file.size(), qPrintable(u"%1 of %2"_s.arg(durable.load()).arg(file.size())));
     }
 
     // Lowering the limit while more transfers run applies at once: the one started last goes

@@ -4,6 +4,7 @@
 #include "appsettings.h"
 #include "diagnostics.h"
 #include "downloadfilename.h"
+#include "isolatedtext.h"
 #include "platform.h"
 #include "preferencestore.h"
 
@@ -877,6 +878,8 @@ QCoro::Task<DownloadResult> DownloadService::runTransfer(std::shared_ptr<Transfe
         co_return failTransfer(transfer, u"下载失败: 无法写入下载目录 (找不到文档目录)"_s, false);
     }
     const QString savePath = directory + u'/' + DownloadFileName::sanitize(fileName);
+    static const bool streaming = (Platform::keepStreamingBuffers(), true);
+    Q_UNUSED(streaming);
 
     using End = DownloadTransferJob::End;
     End end = End::Running;
@@ -1118,9 +1121,9 @@ void DownloadService::notifyEnded(const QString &name, bool ok, const QString &m
     if (app && QGuiApplication::applicationState() == Qt::ApplicationActive && QGuiApplication::focusWindow()) {
         return;
     }
-    // First-strong isolate, as the window's own messages do: a right-to-left name must not
-    // reorder the words around it.
-    const QString isolated = QChar(0x2068) + name + QChar(0x2069);
+    // Isolated as the window's own messages are: a right-to-left name must not reorder the
+    // words around it.
+    const QString isolated = IsolatedText::isolate(name);
     Platform::showNotification(ok ? u"下载完成"_s : u"下载失败"_s, ok ? isolated + u" 下载完成"_s : isolated + u": "_s + message);
 }
 

@@ -94,9 +94,11 @@ std::chrono::milliseconds DownloadSpeedLimiter::wait() const
     return std::chrono::milliseconds(std::clamp<qint64>(qint64(ms), 5, 100));
 }
 
-DownloadWriteBehind::DownloadWriteBehind(const QString &path, qint64 from, DurableCallback onDurable)
+DownloadWriteBehind::DownloadWriteBehind(const QString &path, qint64 from, DurableCallback onDurable, WriteBehindSteps steps)
     : m_written(from)
+    , m_woken(from)
     , m_from(from)
+    , m_steps(steps)
     , m_onDurable(std::move(onDurable))
 {
     QString error;
@@ -127,11 +129,13 @@ void DownloadWriteBehind::advance(qint64 written)
 {
     {
         const std::lock_guard lock(m_mutex);
-        if (written < m_written + Step) {
-            m_written = std::max(m_written, written);
+        m_written = std::max(m_written, written);
+        // Measured from the last wake, not from the previous call: reads come a few hundred
+        // KiB at a time, so no single one ever moves the length by a whole step.
+        if (m_written < m_woken + m_steps.step) {
             return;
         }
-        m_written = written;
+        m_woken = m_written;
     }
     m_wake.notify_one();
 }
@@ -148,7 +152,7 @@ void DownloadWriteBehind::run()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [&] {
-                return m_stop || m_written >= started + Step;
+                return m_stop || m_written >= started + m_steps.step;
             });
             if (m_stop) {
                 // What is left is the final sync's (or the next resume's) to write.
@@ -164,7 +168,7 @@ void DownloadWriteBehind::run()
             finished = started;
         }
         started = end;
-        if (finished - durable >= DurableStep) {
+        if (finished - durable >= m_steps.durable) {
             QString error;
             if (Platform::syncData(m_handle, &error)) {
                 durable = finished;

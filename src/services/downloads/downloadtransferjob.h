@@ -48,6 +48,14 @@ private:
     std::deque<Waiting> m_waiting;
 };
 
+struct WriteBehindSteps
+{
+    // Bytes sent on their way at a time.
+    qint64 step = 8 * 1024 * 1024;
+    // Bytes between two data syncs.
+    qint64 durable = 32 * 1024 * 1024;
+};
+
 // Writes a transfer's file out to the disk while it arrives, on a thread of its own, so that
 // the sync before the file gets its name has almost nothing left to do. Every few MiB the
 // newest bytes are sent on their way and the range before them is waited for (and dropped
@@ -60,7 +68,7 @@ public:
     using DurableCallback = std::function<void(qint64 durable)>;
 
     // `from`: bytes of the file already on the disk (a resumed transfer's kept part).
-    DownloadWriteBehind(const QString &path, qint64 from, DurableCallback onDurable);
+    DownloadWriteBehind(const QString &path, qint64 from, DurableCallback onDurable, WriteBehindSteps steps = {});
     ~DownloadWriteBehind();
     DownloadWriteBehind(const DownloadWriteBehind &) = delete;
     DownloadWriteBehind &operator=(const DownloadWriteBehind &) = delete;
@@ -68,18 +76,18 @@ public:
     // The file's bytes up to `written` have been handed to the system (flushed).
     void advance(qint64 written);
 
-    static constexpr qint64 Step = 8 * 1024 * 1024;
-    static constexpr qint64 DurableStep = 32 * 1024 * 1024;
-
 private:
     void run();
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     qint64 m_written = 0;
+    // m_written when the worker was last woken.
+    qint64 m_woken = 0;
     bool m_stop = false;
     qintptr m_handle = -1;
     qint64 m_from = 0;
+    WriteBehindSteps m_steps;
     DurableCallback m_onDurable;
     std::thread m_thread;
 };
