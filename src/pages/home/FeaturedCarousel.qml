@@ -85,7 +85,13 @@ PathView {
 
         width: view.slideWidth
         height: view.height
-        z: -Math.abs(distance)
+        // Slides never overlap (each is at most its own width from the next), so the centred one
+        // only has to be above its neighbours: a z that followed the distance would reorder the
+        // whole scene on every frame of a move.
+        z: Math.abs(distance) < 0.5 ? 1 : 0
+        // A slide more than one and a half slides out lies wholly beyond the clip: left out of
+        // the scene, it costs nothing to draw while the carousel turns.
+        visible: Math.abs(distance) < 1.5
         scale: view.controller ? view.controller.slideScale(distance) : 1
         opacity: entrance
         Component.onCompleted: animated = view.clock ? view.clock.open : false
