@@ -15,12 +15,14 @@
 #include "gamelistpagecontroller.h"
 #include "gameservice.h"
 #include "localservice.h"
+#include "memory.h"
 #include "navigation.h"
 #include "startup.h"
 #include "velarinapp.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -127,12 +129,31 @@ void printResult(const char *key, const QList<double> &values)
     std::fflush(stdout);
 }
 
+// How many times each file is mapped whole (its first segment): a font opened by two threads'
+// FreeType libraries is mapped, and partly resident, twice.
+QHash<QString, int> timesMapped()
+{
+    QFile maps(u"/proc/self/maps"_s);
+    QHash<QString, int> counts;
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return counts;
+    }
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 6 && words.at(2).toLongLong(nullptr, 16) == 0 && words.at(5).startsWith('/')) {
+            ++counts[QString::fromUtf8(words.mid(5).join(' ')).section(u'/', -1)];
+        }
+    }
+    return counts;
+}
+
 // The largest mappings of what is resident, one line each, for the parent to set side by side.
 void printMappings()
 {
     const auto mappings = BenchSupport::residentByMapping();
+    const QHash<QString, int> counts = timesMapped();
     for (qsizetype i = 0; i < mappings.size() && i < 40; ++i) {
-        std::printf("MAP %ld %s\n", mappings.at(i).second, qPrintable(mappings.at(i).first));
+        std::printf("MAP %ld %d %s\n", mappings.at(i).second, std::max(1, counts.value(mappings.at(i).first)), qPrintable(mappings.at(i).first));
     }
     std::fflush(stdout);
 }
@@ -332,7 +353,8 @@ int runApp(int restSeconds, int rounds, int argc, char **argv)
 
 // Where the memory of the program at rest goes, one step at a time in one process: the shell
 // (engine, style, window, main file, an empty screen), the catalogue's records, then each
-// section built on its own and released again.
+// section built on its own and released again. Each step ends as the program's rest does, with
+// the freed memory given back.
 int runBreakdown(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
@@ -340,11 +362,15 @@ int runBreakdown(int argc, char **argv)
     Startup::configureApplication();
     Startup::openSharedState();
     QQmlApplicationEngine engine;
+    const auto atRest = [&engine](int ms) {
+        settle(engine, ms);
+        Platform::releaseFreeMemory();
+    };
     QQuickWindow *window = BenchSupport::showWindowOverEmptyScreen(engine);
     if (!window) {
         return 1;
     }
-    settle(engine, 1000);
+    atRest(1000);
     const long shell = statusKiB("VmRSS");
     GameService *service = VelarinApp::instance()->gameService();
     service->startLoadGames();
@@ -355,7 +381,7 @@ int runBreakdown(int argc, char **argv)
             60000)) {
         return 1;
     }
-    settle(engine, 500);
+    atRest(500);
     const long records = statusKiB("VmRSS");
     QList<double> figures { double(start), double(shell - start), double(records - shell) };
     // Each section as the main frame shows it, 1302 x 952 at 1600 x 1000.
@@ -371,7 +397,7 @@ int runBreakdown(int argc, char **argv)
         item->setZ(1000);
         item->setSize(QSizeF(1302, 952));
         component.completeCreate();
-        settle(engine, 3500);
+        atRest(3500);
         const long built = statusKiB("VmRSS");
         int items = 0;
         int layers = 0;
@@ -385,7 +411,7 @@ int runBreakdown(int argc, char **argv)
             }
         });
         delete item;
-        settle(engine, 500);
+        atRest(500);
         const long released = statusKiB("VmRSS");
         figures << double(built - before) << double(released - before) << double(items) << double(layers) << layerPixels * 4 / 1024;
     }
@@ -393,7 +419,13 @@ int runBreakdown(int argc, char **argv)
     return 0;
 }
 
-using Mappings = QList<QPair<QString, double>>;
+struct Mapping
+{
+    QString name;
+    double kib = 0;
+    int times = 1;
+};
+using Mappings = QList<Mapping>;
 
 QMap<QByteArray, QList<double>> runChild(const QString &self, const QStringList &arguments, const QString &apiBase = {}, Mappings *mappings = nullptr)
 {
@@ -412,9 +444,10 @@ QMap<QByteArray, QList<double>> runChild(const QString &self, const QStringList 
     QMap<QByteArray, QList<double>> result;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         QList<QByteArray> words = line.split(' ');
-        if (words.size() >= 3 && words.front() == "MAP") {
+        if (words.size() >= 4 && words.front() == "MAP") {
             if (mappings) {
-                mappings->append({ QString::fromUtf8(line.mid(words.at(0).size() + words.at(1).size() + 2)), words.at(1).toDouble() });
+                mappings->append({ QString::fromUtf8(line.mid(words.at(0).size() + words.at(1).size() + words.at(2).size() + 3)), words.at(1).toDouble(),
+                    words.at(2).toInt() });
             }
             continue;
         }
@@ -510,12 +543,12 @@ int main(int argc, char *argv[])
             count, mib(kib), kib / emptyKiB, target, mib(run.value("RSS").value(1)), mib(run.value("RSS").value(2)), mib(run.value("RSS").value(3)),
             mib(run.value("HEAP").value(0)), mib(run.value("HEAP").value(1)));
         std::printf("%d games, the largest resident mappings at rest (MiB, the empty window's in brackets):", count);
-        for (const auto &[name, kib] : mappings.mid(0, 14)) {
-            const auto same = std::find_if(emptyMappings.cbegin(), emptyMappings.cend(), [&name](const auto &m) {
-                return m.first == name;
+        for (const Mapping &m : mappings.mid(0, 14)) {
+            const auto same = std::find_if(emptyMappings.cbegin(), emptyMappings.cend(), [&m](const Mapping &e) {
+                return e.name == m.name;
             });
-            std::printf(
-                " %s %.1f (%s);", qPrintable(name), mib(kib), same == emptyMappings.cend() ? "-" : qPrintable(QString::number(mib(same->second), 'f', 1)));
+            std::printf(" %s%s %.1f (%s);", qPrintable(m.name), m.times > 1 ? qPrintable(u" mapped %1 times"_s.arg(m.times)) : "", mib(m.kib),
+                same == emptyMappings.cend() ? "-" : qPrintable(QString::number(mib(same->kib), 'f', 1)));
         }
         std::printf("\n");
         std::printf("%d games, home at rest over %d s: %.1f frames/s (%.2f/s between the carousel's moves, target 0), %.1f %% of a core (target <= 8 %%); "

@@ -3,6 +3,7 @@
 #include "apptheme.h"
 #include "authservice.h"
 #include "diagnostics.h"
+#include "memory.h"
 #include "preferencestore.h"
 #include "secretfieldaccessible.h"
 #include "sessionstore.h"
@@ -18,6 +19,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -103,8 +105,23 @@ void showMainWindow(QQuickWindow *window)
             (void)AuthService::session();
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    releaseMemoryAtRest(window);
     window->show();
     window->raise();
     window->requestActivate();
+}
+
+void releaseMemoryAtRest(QQuickWindow *window)
+{
+    // Building a screen, reading the catalogue and drawing leave freed memory with the
+    // allocator; once the window has drawn nothing for a moment (an animation ended, a screen
+    // settled) it goes back to the system. The carousel's pauses bring a call every few
+    // seconds that finds almost nothing to do, a walk over the free lists.
+    auto *still = new QTimer(window);
+    still->setSingleShot(true);
+    still->setInterval(1500);
+    QObject::connect(still, &QTimer::timeout, still, &Platform::releaseFreeMemory);
+    // Sent from the render thread: queued to the timer's.
+    QObject::connect(window, &QQuickWindow::frameSwapped, still, qOverload<>(&QTimer::start));
 }
 }

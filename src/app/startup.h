@@ -28,6 +28,10 @@ int exec();
 
 // Size 1600 x 1000, centred on the display under the pointer, minimum 1200 x 800, then
 // shown, raised and given the keyboard focus. The stored sign-in token is read after the
-// first frame.
+// first frame. Memory freed while drawing goes back to the system at rest.
 void showMainWindow(QQuickWindow *window);
+
+// Gives the memory freed while the window drew back to the system each time the window has
+// drawn nothing for 1.5 s. Part of showMainWindow.
+void releaseMemoryAtRest(QQuickWindow *window);
 }
