@@ -4,7 +4,7 @@
 // and after the scroll and the most cards alive at once. Each figure for 10,000 games is printed
 // next to the same figure for 100 games, measured in the same run. The scroll's baseline is a
 // plain GridView of rectangles of the card's size in the same window, scrolled the same way; with
-// 100 games the cards are also scrolled with one kind of thing taken off each (texts, shapes,
+// 100 games the cards are also scrolled with one kind of thing taken off each (texts, the picture,
 // clipping, translucent items), so that the saving shows what that thing costs per frame.
 //
 // Run under a display with the default backend, e.g.
@@ -31,6 +31,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -95,6 +96,9 @@ struct Scroll
     int mostItems = 0;
     double percent = 0;
     bool done = false;
+    // The process's CPU time over the scroll, all threads (the software rasteriser's included):
+    // unlike the frame times, it hardly moves when other programs load the machine.
+    double cpuMs = 0;
 };
 
 // One step of 48 pixels per frame from the top of the view to its end, each frame timed from the
@@ -127,6 +131,8 @@ Scroll scrollThrough(QQuickWindow *window, QQuickItem *view, int seconds)
         *y = std::min(end, *y + 48);
         view->setProperty("contentY", *y);
     });
+    timespec cpuBefore {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuBefore);
     clock->start();
     window->update();
     static_cast<void>(QTest::qWaitFor(
@@ -135,6 +141,9 @@ Scroll scrollThrough(QQuickWindow *window, QQuickItem *view, int seconds)
         },
         seconds * 1000));
     QObject::disconnect(c);
+    timespec cpuAfter {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAfter);
+    scroll->cpuMs = (cpuAfter.tv_sec - cpuBefore.tv_sec) * 1e3 + (cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e6;
     scroll->done = true;
     scroll->percent = end > 0 ? 100.0 * *y / end : 100.0;
     return *scroll;
@@ -149,7 +158,8 @@ long slowFrames(const std::vector<double> &frames)
 
 void printRow(const char *name, const Scroll &scroll)
 {
-    std::printf("ROW %s %zu %ld %.1f %.1f\n", name, scroll.frames.size(), slowFrames(scroll.frames), median(scroll.frames), scroll.percent);
+    std::printf("ROW %s %zu %ld %.1f %.1f %.1f\n", name, scroll.frames.size(), slowFrames(scroll.frames), median(scroll.frames), scroll.percent,
+        scroll.frames.empty() ? 0.0 : scroll.cpuMs / double(scroll.frames.size()));
 }
 
 // The baseline: a plain GridView of as many rectangles of the card's size as there are games, in
@@ -299,7 +309,7 @@ int runChild(int count, int runs, int scrollSeconds, int argc, char **argv)
         const std::pair<const char *, const char *> strips[] = {
             { "cards", "" },
             { "no-text", R"(if ("textFormat" in item) item.visible = false;)" },
-            { "no-shape", R"(if ("vendorExtensionsEnabled" in item) item.visible = false;)" },
+            { "no-picture", R"(if ("horizontalTileMode" in item) item.visible = false;)" },
             { "no-clip", "item.clip = false;" },
             { "no-translucent", R"(if (item.opacity < 1 || ("border" in item && "gradient" in item && item.color.a < 1)) item.visible = false;)" },
             { "bare", R"(if (item !== card && !("border" in item && "gradient" in item && item.color.a === 1 && item.opacity === 1)) item.visible = false;)" },
@@ -309,6 +319,7 @@ int runChild(int count, int runs, int scrollSeconds, int argc, char **argv)
             Scroll &into = pooled[name];
             into.frames.insert(into.frames.end(), scroll.frames.begin(), scroll.frames.end());
             into.percent = scroll.percent;
+            into.cpuMs += scroll.cpuMs;
         };
         for (int round = 0; round < 3; ++round) {
             grid->setProperty("delegate", ownCells);
@@ -413,28 +424,33 @@ int main(int argc, char *argv[])
         plainMs(small));
     const double pageRoundsMs = small.rows.value("page").value(2).toDouble();
     const double plainRoundsMs = small.rows.value("plain-rounds").value(2).toDouble();
-    std::printf("median frame time, categories grid / plain grid: %.2fx at 10000 games, %.2fx at 100 (%.2fx over the 3 interleaved rounds below) (target "
-                "<= 1.5x)\n",
+    const double pageRoundsCpuMs = small.rows.value("page").value(4).toDouble();
+    const double plainRoundsCpuMs = small.rows.value("plain-rounds").value(4).toDouble();
+    std::printf("median frame time, categories grid / plain grid: %.2fx at 10000 games, %.2fx at 100 (%.2fx over the 3 interleaved rounds below; CPU "
+                "time per frame %.2fx) (target <= 1.5x)\n",
         plainMs(large) > 0 ? large.medianFrameMs / plainMs(large) : 0.0, plainMs(small) > 0 ? small.medianFrameMs / plainMs(small) : 0.0,
-        plainRoundsMs > 0 ? pageRoundsMs / plainRoundsMs : 0.0);
+        plainRoundsMs > 0 ? pageRoundsMs / plainRoundsMs : 0.0, plainRoundsCpuMs > 0 ? pageRoundsCpuMs / plainRoundsCpuMs : 0.0);
     // Each variant takes one kind of thing off every card; its saving against the whole card is
     // what that thing costs per frame.
     const double cardsMs = small.rows.value("cards").value(2).toDouble();
-    std::printf("what a card costs per frame (100 games, 3 interleaved rounds, median frame time, change against the card in a plain cell):\n");
+    std::printf("what a card costs per frame (100 games, 3 interleaved rounds, median frame time and CPU time per frame, change against the card "
+                "in a plain cell):\n");
     const std::pair<const char *, const char *> variants[] = {
         { "plain-rounds", "plain grid" },
         { "page", "the page as it is" },
         { "cards", "the card in a plain cell" },
         { "no-text", "  without texts and icons" },
-        { "no-shape", "  without shapes (the picture)" },
+        { "no-picture", "  without the picture" },
         { "no-clip", "  without clipping" },
         { "no-translucent", "  without translucent or faded items" },
         { "bare", "  opaque rectangles only" },
     };
+    const double cardsCpuMs = small.rows.value("cards").value(4).toDouble();
     for (const auto &[key, label] : variants) {
         const double ms = small.rows.value(key).value(2).toDouble();
-        std::printf("  %-40s median %5.1f ms (%+5.1f), %s of %s frames over 16 ms\n", label, ms, ms - cardsMs, small.rows.value(key).value(1).constData(),
-            small.rows.value(key).value(0).constData());
+        const double cpuMs = small.rows.value(key).value(4).toDouble();
+        std::printf("  %-40s median %5.1f ms (%+5.1f), CPU %5.1f ms (%+5.1f), %s of %s frames over 16 ms\n", label, ms, ms - cardsMs, cpuMs, cpuMs - cardsCpuMs,
+            small.rows.value(key).value(1).constData(), small.rows.value(key).value(0).constData());
     }
     return 0;
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Lumora
 
 // One game as a tappable card: a placeholder picture with its badges, the texts, the stars,
@@ -90,61 +89,46 @@ Item {
         color: card.pressed ? AppPalette.withAlpha(AppPalette.primary, 0.3) : Qt.rgba(0, 0, 0, 0.1)
     }
 
+    // The surface: only its bottom corners are a rounded, blended strip; the rest is opaque and
+    // declared after the strip so that it hides the strip's upper half. The picture covers the top
+    // corners. A blended surface the size of the card would sit between the cards' texts in the
+    // drawing order and keep the renderer from drawing all of them in one go.
     Rectangle {
-        id: surface
-        anchors.fill: parent
+        y: card.height - height
+        width: card.width
+        height: 2 * card.radius
         radius: card.radius
         color: AppPalette.surface
     }
+    Rectangle {
+        id: surface
+        y: card.radius
+        width: card.width
+        height: card.height - 2 * card.radius
+        color: AppPalette.surface
+    }
 
-    // Placeholder picture: no image is loaded.
-    Shape {
+    // Placeholder picture: no image is loaded. The gradient at 80 % over the surface, drawn from
+    // two small pictures every card shares: the top rows with the rounded corners, and the rest,
+    // opaque. The corners keep their size as the middle stretches with the card.
+    Item {
         id: picture
         width: card.width
         height: 120
-        opacity: 0.8
-        ShapePath {
-            strokeWidth: -1
-            fillGradient: LinearGradient {
-                x1: 0
-                y1: 0
-                x2: picture.width
-                y2: picture.height
-                GradientStop {
-                    position: 0
-                    color: AppPalette.primary
-                }
-                GradientStop {
-                    position: 1
-                    color: AppPalette.secondary
-                }
-            }
-            startX: 0
-            startY: picture.height
-            PathLine {
-                x: 0
-                y: card.radius
-            }
-            PathArc {
-                x: card.radius
-                y: 0
-                radiusX: card.radius
-                radiusY: card.radius
-            }
-            PathLine {
-                x: picture.width - card.radius
-                y: 0
-            }
-            PathArc {
-                x: picture.width
-                y: card.radius
-                radiusX: card.radius
-                radiusY: card.radius
-            }
-            PathLine {
-                x: picture.width
-                y: picture.height
-            }
+        BorderImage {
+            width: parent.width
+            height: card.radius
+            source: "qrc:/qt/qml/Lumora/assets/images/card-picture-top.png"
+            border.left: card.radius
+            border.right: card.radius
+        }
+        BorderImage {
+            y: card.radius
+            width: parent.width
+            height: parent.height - card.radius
+            source: "qrc:/qt/qml/Lumora/assets/images/card-picture.png"
+            border.left: card.radius
+            border.right: card.radius
         }
     }
     MaterialIcon {
@@ -250,25 +234,29 @@ Item {
                 height: 14
                 anchors.verticalCenter: parent.verticalCenter
                 // Pictures of the rating said in the description.
+                // The filled stars, their unfilled part hidden under the surface's colour and the
+                // outlines over both: the same picture as outlines under filled stars clipped to
+                // the rating, without a clip that would split the grid's drawing per card.
                 Text {
                     id: stars
+                    Accessible.ignored: true
+                    text: "\ue838\ue838\ue838\ue838\ue838"
+                    font.family: AppTheme.iconFontFamily
+                    font.pixelSize: 14
+                    color: AppPalette.star
+                }
+                Rectangle {
+                    x: Math.round(stars.implicitWidth * card.controller.starFill)
+                    width: stars.implicitWidth - x
+                    height: stars.height
+                    color: AppPalette.surface
+                }
+                Text {
                     Accessible.ignored: true
                     text: "\ue83a\ue83a\ue83a\ue83a\ue83a"
                     font.family: AppTheme.iconFontFamily
                     font.pixelSize: 14
                     color: AppPalette.star
-                }
-                Item {
-                    width: stars.implicitWidth * card.controller.starFill
-                    height: parent.height
-                    clip: true
-                    Text {
-                        text: "\ue838\ue838\ue838\ue838\ue838"
-                        Accessible.ignored: true
-                        font.family: AppTheme.iconFontFamily
-                        font.pixelSize: 14
-                        color: AppPalette.star
-                    }
                 }
             }
             Label {
