@@ -1,5 +1,7 @@
 #pragma once
 
+#include "isolatedtext.h"
+
 #include <QColor>
 #include <QObject>
 #include <QQueue>
@@ -47,9 +49,8 @@ public:
     static MessageQueue *instance();
     static MessageQueue *create(QQmlEngine *, QJSEngine *);
     [[nodiscard]] static QColor colorFor(Kind kind);
-    // A name from the catalogue or the account, set inside a sentence: wrapped in a first-strong
-    // isolate so that a right-to-left name cannot reorder the Chinese words around it.
-    [[nodiscard]] static QString isolate(const QString &name) { return QChar(0x2068) + name + QChar(0x2069); }
+    // A name from the catalogue or the account, set inside a sentence (see IsolatedText).
+    [[nodiscard]] static QString isolate(const QString &name) { return IsolatedText::isolate(name); }
 
     void post(Message message);
     void post(const QString &text, Kind kind, int durationMs = 4000);
