@@ -48,6 +48,15 @@ SessionStore *SessionStore::instance()
 
 void SessionStore::resetInstanceForTesting()
 {
+    if (s_instance) {
+        // A read or write still waiting for the credential store when its store goes is left
+        // suspended for good once the test (and the process) ends: let it be answered first.
+        s_instance->handleEventsWhile(
+            [] {
+                return s_instance->m_reading || s_instance->m_writing || s_instance->m_writeWanted;
+            },
+            std::chrono::seconds(10));
+    }
     delete s_instance;
     s_instance = nullptr;
 }
@@ -93,6 +102,7 @@ QCoro::Task<> SessionStore::load(std::chrono::milliseconds delay)
 {
     const std::shared_ptr<bool> alive = m_alive;
     const CredentialStore credentials(m_credentialService);
+    m_reading = true;
     if (delay.count() > 0) {
         co_await QCoro::sleepFor(delay);
         if (!*alive) {
@@ -101,6 +111,7 @@ QCoro::Task<> SessionStore::load(std::chrono::milliseconds delay)
     }
     const CredentialStore::ReadResult result = co_await credentials.read(TokenKey, ReadTimeoutMs);
     if (*alive) {
+        m_reading = false;
         applyRead(result);
     }
 }
@@ -227,11 +238,20 @@ bool SessionStore::waitForCredentialWrites(std::chrono::milliseconds limit)
 {
     // Only ever called once the program's event loop has returned (or from a test between its
     // steps), so no other code of the program runs inside this.
+    return handleEventsWhile(
+        [this] {
+            return m_writing || m_writeWanted;
+        },
+        limit);
+}
+
+bool SessionStore::handleEventsWhile(const std::function<bool()> &pending, std::chrono::milliseconds limit)
+{
     const QDeadlineTimer deadline(limit);
     QTimer wake;
     wake.start(20);
-    while ((m_writing || m_writeWanted) && !deadline.hasExpired()) {
+    while (pending() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    return !m_writing && !m_writeWanted;
+    return !pending();
 }

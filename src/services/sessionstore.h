@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -85,10 +86,14 @@ private:
     void reportUnavailable();
     void store(const std::optional<QString> &token);
     QCoro::Task<> drainWrites();
+    // Handles events until pending() is false or limit has passed; whether it became false.
+    static bool handleEventsWhile(const std::function<bool()> &pending, std::chrono::milliseconds limit);
 
     QString m_credentialService;
     std::optional<QString> m_token;
     bool m_loaded = false;
+    // The first read has not been answered yet (it may go on after the token was decided).
+    bool m_reading = false;
     // A sign-in or sign-out has decided the token: a later answer of the first read is stale.
     bool m_decided = false;
     bool m_credentialsAvailable = true;
