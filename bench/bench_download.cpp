@@ -1,7 +1,8 @@
 // Installer downloads through DownloadService, next to three baselines writing the same bytes
 // to the same disk in the same run: curl (then a sync of its file), a bare QNetworkAccessManager
 // loop that only writes what it reads (the toolkit's floor), and dd with conv=fdatasync (the
-// disk's own durable write speed). Sources: the local service and nginx (Debian's
+// disk's own durable write speed), and the same two clients writing nothing (curl -o /dev/null, the
+// bare loop into /dev/null: what the source and the loopback deliver at all). Sources: the local service and nginx (Debian's
 // nginx-light, started here on loopback with a generated configuration). Also the peak memory
 // of the service for 100 MiB, 1 GiB and 1 GiB onto a slow writer, and ten simultaneous
 // downloads. It prints figures and never fails on one.
@@ -414,8 +415,9 @@ void compare(const char *source, const QString &url, qint64 size, const QString 
     const QString state = work + u"/state"_s;
     const QString downloads = work + u"/downloads"_s;
     std::printf("%s, %s, %d rounds\n", source, qPrintable(url), runs);
-    enum Kind { Curl, Bare, Service, Dd, Kinds };
-    const char *names[Kinds] = { "curl -o", "bare QNetworkAccessManager loop", "DownloadService", "dd conv=fdatasync" };
+    enum Kind { Curl, Bare, Service, Dd, CurlNull, BareNull, Kinds };
+    const char *names[Kinds]
+        = { "curl -o", "bare QNetworkAccessManager loop", "DownloadService", "dd conv=fdatasync", "curl -o /dev/null", "bare loop into /dev/null" };
     std::vector<double> speed[Kinds];
     std::vector<double> synced[Kinds]; // baselines including their fsync
     std::vector<double> peak;
@@ -430,6 +432,12 @@ void compare(const char *source, const QString &url, qint64 size, const QString 
                 r = runDd(downloads + u"/dd.bin"_s, size);
             } else if (kind == Curl) {
                 r = runCurl(url, downloads + u"/curl.bin"_s);
+            } else if (kind == CurlNull) {
+                r = runCurl(url, u"/dev/null"_s);
+                r.bytes = size;
+            } else if (kind == BareNull) {
+                r = runChild({ u"--child"_s, u"bare"_s, u"--url"_s, url, u"--out"_s, u"/dev/null"_s }, state, downloads);
+                r.bytes = size;
             } else if (kind == Bare) {
                 r = runChild({ u"--child"_s, u"bare"_s, u"--url"_s, url, u"--out"_s, downloads + u"/bare.bin"_s }, state, downloads);
             } else {
@@ -456,11 +464,17 @@ void compare(const char *source, const QString &url, qint64 size, const QString 
     const double curlSynced = median(synced[Curl]);
     const double bareSynced = median(synced[Bare]);
     const double dd = median(speed[Dd]);
+    // What the source and the loopback deliver to a client that writes nothing: no download
+    // that also writes the bytes can be faster than this or than dd.
+    const double network = std::max(median(speed[CurlNull]), median(speed[BareNull]));
     std::printf("  medians: DownloadService %.0f MiB/s (fsync included), curl %.0f (%.0f with fsync), bare loop %.0f (%.0f with fsync), dd %.0f MiB/s\n",
         service, curl, curlSynced, bare, bareSynced, dd);
     std::printf(
         "  DownloadService / curl with fsync %.2f (target >= 1.30), / curl without %.2f\n", service / std::max(1.0, curlSynced), service / std::max(1.0, curl));
-    std::printf("  DownloadService / dd conv=fdatasync %.2f (target >= 0.70)\n", service / std::max(1.0, dd));
+    std::printf("  DownloadService / dd conv=fdatasync %.2f (target >= 0.70); curl -o without fsync / dd %.2f\n", service / std::max(1.0, dd),
+        curl / std::max(1.0, dd));
+    std::printf("  network alone (nothing written; curl -o /dev/null %.0f, bare loop %.0f MiB/s): DownloadService / it %.2f, dd / it %.2f\n",
+        median(speed[CurlNull]), median(speed[BareNull]), service / std::max(1.0, network), dd / std::max(1.0, network));
     std::printf("  DownloadService / bare loop %.2f (target >= 0.90), / bare loop with fsync %.2f\n", service / std::max(1.0, bare),
         service / std::max(1.0, bareSynced));
     std::printf("  service peak memory, median %.1f MiB%s\n\n", median(peak), allOk ? "" : "; SOME RUNS FAILED");

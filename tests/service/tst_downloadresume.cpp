@@ -553,7 +553,9 @@ private Q_SLOTS:
         QCOMPARE(shown, expected);
     }
 
-    // "清理下载缓存" deletes partial files of no listed entry and counts what it freed.
+    // "清理下载缓存" deletes partial files of no listed entry and counts what it freed. A
+    // record's temporary file left by a crash during its write goes too, even beside a listed
+    // entry, unless that entry is still downloading (its write may be under way).
     void cleaningTheCacheDeletesOnlyOrphans()
     {
         Fixture f;
@@ -562,14 +564,24 @@ private Q_SLOTS:
         paused.name = u"kept"_s;
         paused.status = DownloadStatus::Paused;
         DownloadLists::write(DownloadLists::Paused, { paused });
+        DownloadItem downloading = paused;
+        downloading.id = u"busy"_s;
+        downloading.status = DownloadStatus::Downloading;
+        DownloadLists::write(DownloadLists::Downloading, { downloading });
         writeFile(f.partial(u"kept"_s), QByteArray(3000, 'k'));
+        writeFile(f.record(u"kept"_s), QByteArray(100, 'r'));
         writeFile(f.partial(u"orphan"_s), QByteArray(5000, 'o'));
         writeFile(f.record(u"orphan"_s), QByteArray(120, 'r'));
+        writeFile(f.record(u"orphan"_s) + u".aB3xZ9"_s, QByteArray(40, 't'));
+        writeFile(f.record(u"kept"_s) + u".Qw7Er2"_s, QByteArray(60, 't'));
+        writeFile(f.record(u"busy"_s) + u".Lm4Np8"_s, QByteArray(80, 't'));
         writeFile(QDir(f.downloads()).filePath(u"game.exe"_s), QByteArray(100, 'g'));
 
-        QCOMPARE(f.service->cleanCache(), qint64(5120));
-        QCOMPARE(QDir(f.downloads()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-            (QStringList { DownloadService::partialFileName(u"kept"_s), u"game.exe"_s }));
+        QCOMPARE(f.service->cleanCache(), qint64(5000 + 120 + 40 + 60));
+        QStringList left { DownloadService::partialFileName(u"kept"_s), DownloadService::partialRecordName(u"kept"_s),
+            DownloadService::partialRecordName(u"busy"_s) + u".Lm4Np8"_s, u"game.exe"_s };
+        left.sort();
+        QCOMPARE(QDir(f.downloads()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
         QCOMPARE(DownloadSettingsController::sizeText(5120), u"5.0 KB"_s);
         QCOMPARE(DownloadSettingsController::sizeText(0), u"0 B"_s);
         QCOMPARE(DownloadSettingsController::sizeText(3 * 1024 * 1024 + 400 * 1024), u"3.4 MB"_s);

@@ -1,6 +1,7 @@
 #include "testenv.h"
 
 #include "appsettings.h"
+#include "downloadservice.h"
 #include "localservice.h"
 #include "messagequeue.h"
 #include "preferencestore.h"
@@ -54,6 +55,9 @@ TestEnv::TestEnv()
 
 TestEnv::~TestEnv()
 {
+    // The download service holds a lock file in this state folder: it ends while the folder is
+    // still there, or its lock is released into a folder already removed.
+    DownloadService::resetInstanceForTesting();
     VelarinApp::resetInstanceForTesting();
     ThemeManager::resetInstanceForTesting();
     SessionStore::resetInstanceForTesting();

@@ -735,7 +735,12 @@ qint64 DownloadService::cleanCache()
     if (dir.isEmpty()) {
         return 0;
     }
+    // Partial files of a listed or running entry are kept. A record is replaced through a
+    // temporary file beside it (its name plus a random ending, where the system cannot
+    // create unnamed files), which a crash during that write leaves behind: only a transfer
+    // still downloading, here or in another running copy, may be writing one.
     QSet<QString> owned;
+    QSet<QString> writing;
     for (const QString &key : { DownloadLists::Downloading, DownloadLists::Paused }) {
         const std::optional<QList<DownloadItem>> items = DownloadLists::read(key);
         if (!items) {
@@ -744,20 +749,27 @@ qint64 DownloadService::cleanCache()
         }
         for (const DownloadItem &item : *items) {
             owned.insert(partialKey(item.id));
+            if (key == DownloadLists::Downloading) {
+                writing.insert(partialKey(item.id));
+            }
         }
     }
     for (const QString &id : m_cancelTokens.keys()) {
         owned.insert(partialKey(id));
+        writing.insert(partialKey(id));
     }
     qint64 freed = 0;
     const QDir downloads(dir);
-    const QFileInfoList files
-        = downloads.entryInfoList({ TempPrefix + u'*' + TempSuffix, TempPrefix + u'*' + RecordSuffix }, QDir::Files | QDir::Hidden | QDir::System);
+    const QString recordTemp = RecordSuffix + u'.';
+    const QFileInfoList files = downloads.entryInfoList(
+        { TempPrefix + u'*' + TempSuffix, TempPrefix + u'*' + RecordSuffix, TempPrefix + u'*' + recordTemp + u'*' }, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &file : files) {
         const QString name = file.fileName();
-        const qsizetype suffix = name.endsWith(TempSuffix) ? TempSuffix.size() : RecordSuffix.size();
-        const QString key = name.mid(TempPrefix.size(), name.size() - TempPrefix.size() - suffix);
-        if (owned.contains(key) || file.isSymLink()) {
+        const qsizetype tempAt = name.lastIndexOf(recordTemp);
+        const bool leftover = tempAt > 0 && !name.endsWith(RecordSuffix);
+        const qsizetype end = leftover ? tempAt : name.size() - (name.endsWith(TempSuffix) ? TempSuffix.size() : RecordSuffix.size());
+        const QString key = name.mid(TempPrefix.size(), end - TempPrefix.size());
+        if ((leftover ? writing : owned).contains(key) || file.isSymLink()) {
             continue;
         }
         const qint64 size = file.size();
