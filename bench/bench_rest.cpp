@@ -1,5 +1,5 @@
-// The program at rest, next to an empty Qt Quick window (Material style, same engine set-up)
-// measured the same way in the same run:
+// The program at rest, next to an empty Qt Quick window (Material style, same engine set-up and
+// render loop) measured the same way in the same run:
 // - resident memory once the home page shows games of a generated catalogue (1,000 and 10,000
 //   games) and the window has been left alone for 5 s, with where that memory goes;
 // - frames drawn per second and the share of a core used at rest, on the home page (whose
@@ -168,6 +168,9 @@ void printHeap(const char *key)
 int runEmpty(int restSeconds, int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    // The program's render loop too: with a software rasteriser it draws on the UI thread,
+    // and an empty window on a render thread of its own would hold that thread's memory.
+    Startup::chooseRenderLoop();
     QQuickStyle::setStyle(u"Material"_s);
     QQmlApplicationEngine engine;
     engine.loadData("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 1600; height: 1000; color: \"#0D1421\" }");
@@ -180,6 +183,7 @@ int runEmpty(int restSeconds, int argc, char **argv)
         return 1;
     }
     settle(engine, 5000);
+    printResult("BASICLOOP", { qgetenv("QSG_RENDER_LOOP") == "basic" ? 1.0 : 0.0 });
     printResult("RSS", { double(statusKiB("VmRSS")), double(statusKiB("RssAnon")), double(statusKiB("RssFile")), double(statusKiB("RssShmem")) });
     printHeap("HEAP");
     printMappings();
@@ -309,6 +313,7 @@ int runApp(int restSeconds, int rounds, int argc, char **argv)
     }
     // The entrances last 3 s; then the window is left alone for 5 s.
     settle(engine, 3000 + 5000);
+    printResult("BASICLOOP", { qgetenv("QSG_RENDER_LOOP") == "basic" ? 1.0 : 0.0 });
     printResult("RSS", { double(statusKiB("VmRSS")), double(statusKiB("RssAnon")), double(statusKiB("RssFile")), double(statusKiB("RssShmem")) });
     printHeap("HEAP");
     printMappings();
@@ -329,6 +334,7 @@ int runApp(int restSeconds, int rounds, int argc, char **argv)
     if (rounds > 0) {
         const QList<Game> games = VelarinApp::instance()->gameService()->games();
         std::vector<double> after;
+        std::vector<double> heapInUse;
         int failed = 0;
         for (int round = 1; round <= rounds; ++round) {
             for (const Screen &screen : screens()) {
@@ -344,9 +350,15 @@ int runApp(int restSeconds, int rounds, int argc, char **argv)
                 }
             }
             settle(engine, 1000);
+            // What the program gives back once it comes to rest (1.5 s without a frame, which
+            // the carousel's moves may put off past this wait): growth is what stays after it.
+            Platform::releaseFreeMemory();
             after.push_back(double(statusKiB("VmRSS")));
+            const struct mallinfo2 info = mallinfo2();
+            heapInUse.push_back(double(info.uordblks + info.hblkhd) / 1024.0);
         }
-        printResult("ROUNDS", { double(failed), after.front(), after.back(), *std::max_element(after.begin(), after.end()) });
+        printResult(
+            "ROUNDS", { double(failed), after.front(), after.back(), *std::max_element(after.begin(), after.end()), heapInUse.front(), heapInUse.back() });
     }
     return 0;
 }
@@ -510,10 +522,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double emptyKiB = empty.value("RSS").value(0);
-    std::printf("empty window at rest: %.1f MiB resident (anonymous %.1f, files %.1f, shared %.1f; heap in use %.1f, heap free but kept %.1f), "
+    // Which of Qt Quick's render loops drew: the program's own choice, followed by the empty window.
+    const auto loopName = [](const QMap<QByteArray, QList<double>> &run) {
+        return run.value("BASICLOOP").value(0) > 0 ? "basic render loop" : "threaded render loop";
+    };
+    std::printf("empty window at rest (%s): %.1f MiB resident (anonymous %.1f, files %.1f, shared %.1f; heap in use %.1f, heap free but kept %.1f), "
                 "%.1f frames/s, %.1f %% of a core\n",
-        mib(emptyKiB), mib(empty.value("RSS").value(1)), mib(empty.value("RSS").value(2)), mib(empty.value("RSS").value(3)), mib(empty.value("HEAP").value(0)),
-        mib(empty.value("HEAP").value(1)), empty.value("REST").value(0), empty.value("REST").value(1));
+        loopName(empty), mib(emptyKiB), mib(empty.value("RSS").value(1)), mib(empty.value("RSS").value(2)), mib(empty.value("RSS").value(3)),
+        mib(empty.value("HEAP").value(0)), mib(empty.value("HEAP").value(1)), empty.value("REST").value(0), empty.value("REST").value(1));
     std::fflush(stdout);
 
     for (qsizetype i = 0; i < sizes.size(); ++i) {
@@ -538,10 +554,10 @@ int main(int argc, char *argv[])
         }
         const double target = count <= 1000 ? 1.5 : 1.7;
         const double kib = run.value("RSS").value(0);
-        std::printf("%d games, home at rest: %.1f MiB resident, %.2f x the empty window (target <= %.1f); anonymous %.1f, files %.1f, shared %.1f; "
-                    "heap in use %.1f, heap free but kept %.1f\n",
-            count, mib(kib), kib / emptyKiB, target, mib(run.value("RSS").value(1)), mib(run.value("RSS").value(2)), mib(run.value("RSS").value(3)),
-            mib(run.value("HEAP").value(0)), mib(run.value("HEAP").value(1)));
+        std::printf("%d games, home at rest (%s): %.1f MiB resident, %.2f x the empty window (target <= %.1f); anonymous %.1f, files %.1f, "
+                    "shared %.1f; heap in use %.1f, heap free but kept %.1f\n",
+            count, loopName(run), mib(kib), kib / emptyKiB, target, mib(run.value("RSS").value(1)), mib(run.value("RSS").value(2)),
+            mib(run.value("RSS").value(3)), mib(run.value("HEAP").value(0)), mib(run.value("HEAP").value(1)));
         std::printf("%d games, the largest resident mappings at rest (MiB, the empty window's in brackets):", count);
         for (const Mapping &m : mappings.mid(0, 14)) {
             const auto same = std::find_if(emptyMappings.cbegin(), emptyMappings.cend(), [&m](const Mapping &e) {
@@ -561,8 +577,9 @@ int main(int argc, char *argv[])
         if (run.contains("ROUNDS")) {
             const QList<double> r = run.value("ROUNDS");
             std::printf("%d games, every screen opened and closed %d times: %.1f MiB after round 1, %.1f MiB after round %d (%+.1f %%, target <= +5 %%), "
-                        "highest %.1f MiB; %.0f screens did not open or close\n",
-                count, rounds, mib(r.value(1)), mib(r.value(2)), rounds, 100.0 * (r.value(2) - r.value(1)) / r.value(1), mib(r.value(3)), r.value(0));
+                        "highest %.1f MiB; heap in use %.1f -> %.1f MiB; %.0f screens did not open or close\n",
+                count, rounds, mib(r.value(1)), mib(r.value(2)), rounds, 100.0 * (r.value(2) - r.value(1)) / r.value(1), mib(r.value(3)), mib(r.value(4)),
+                mib(r.value(5)), r.value(0));
         }
         std::fflush(stdout);
         if (i == 0) {

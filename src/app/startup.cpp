@@ -15,6 +15,9 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -23,10 +26,58 @@
 
 using namespace Qt::StringLiterals;
 
+namespace
+{
+bool isSoftwareRasteriser(const QByteArray &renderer)
+{
+    // Mesa's llvmpipe and softpipe (and its older swrast), and Windows' own OpenGL without a driver.
+    for (const char *name : { "llvmpipe", "softpipe", "Software Rasterizer", "GDI Generic" }) {
+        if (renderer.contains(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+}
+
 namespace Startup
 {
+void chooseRenderLoop()
+{
+    // An explicit choice (the user's, or a test's backend other than the default) stands, and
+    // a platform without windows on a display has no frames to pace.
+    const QString platform = QGuiApplication::platformName();
+    if (qEnvironmentVariableIsSet("QSG_RENDER_LOOP") || QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL || platform == u"offscreen"_s
+        || platform == u"minimal"_s) {
+        return;
+    }
+#if QT_CONFIG(opengl)
+    // Rendering on a thread of its own pays when a GPU draws while the UI thread goes on; when
+    // the CPU rasterises (a machine or a remote session without a GPU driver), the second
+    // thread only draws frames back to back with no vertical blank to wait for, and holds its
+    // own FreeType caches with each Chinese font file mapped a second time. There the frames
+    // are drawn on the UI thread, paced by the animation timer. Direct3D (Windows' default)
+    // is not asked: it keeps Qt's threaded loop.
+    if (!QOpenGLContext::supportsThreadedOpenGL()) {
+        return;
+    }
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface)) {
+        return;
+    }
+    const QByteArray renderer(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+    context.doneCurrent();
+    if (isSoftwareRasteriser(renderer)) {
+        qputenv("QSG_RENDER_LOOP", "basic");
+    }
+#endif
+}
+
 void configureApplication()
 {
+    chooseRenderLoop();
     QGuiApplication::setApplicationName(u"Lumora游戏平台"_s);
     QGuiApplication::setApplicationDisplayName(u"Lumora游戏平台"_s);
     QGuiApplication::setOrganizationName(u"Lumora"_s);
