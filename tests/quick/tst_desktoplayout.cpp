@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -468,6 +469,92 @@ private Q_SLOTS:
             return row.left() >= page.left() && row.right() <= page.right() && current.left() >= row.left() - 0.5 && current.right() <= row.right() + 0.5;
         };
         QTRY_VERIFY2(dotsInside(), qPrintable(why));
+    }
+
+    // The carousel's face and the online cards' glow are drawn in pieces (an opaque middle
+    // between two rounded ends; a ring around the card): the whole shape shows in its colour,
+    // also where a card pressed smaller uncovers what lies under it.
+    void homeSurfacesAreWhole()
+    {
+        QVERIFY(openWindow(QSize(1600, 1000)));
+        QQuickItem *home = show(u"HomePage"_s, 0);
+        QVERIFY(home);
+        QQuickItem *carousel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((carousel = itemUnder(home, u"featuredCarousel"_s)) && whyNotDrawn(m_window, carousel).isEmpty(), 10000);
+        // It holds still while it has the focus.
+        carousel->forceActiveFocus();
+        QQuickItem *slide = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((slide = carousel->property("currentItem").value<QQuickItem *>()) && slide->opacity() == 1.0
+                && std::abs(carousel->property("offset").toReal() - std::round(carousel->property("offset").toReal())) < 1e-6,
+            10000);
+        QQuickItem *face = nullptr;
+        for (QQuickItem *child : slide->childItems()) {
+            face = child->property("fade").isValid() ? child : face;
+        }
+        QVERIFY(face);
+        const QColor background = AppPalette::background();
+        const auto over = [&background](const QColor &colour, double alpha) {
+            return QColor::fromRgbF(background.redF() + alpha * (colour.redF() - background.redF()),
+                background.greenF() + alpha * (colour.greenF() - background.greenF()), background.blueF() + alpha * (colour.blueF() - background.blueF()));
+        };
+        const QColor glow = over(AppPalette::success(), 0.18);
+
+        QQuickItem *card = nullptr;
+        forEachItem(home, [&](QQuickItem *item) {
+            const QVariant rowGlow = item->property("glow");
+            if (!card && rowGlow.isValid() && rowGlow.value<QColor>().alpha() > 0) {
+                forEachItem(item, [&](QQuickItem *inner) {
+                    card = !card && QByteArray(inner->metaObject()->className()).startsWith("GameCard") ? inner : card;
+                });
+            }
+        });
+        QVERIFY(card);
+        // The section and the card have come in: they stand where they are measured.
+        QQuickItem *section = itemUnder(home, u"onlineSection"_s);
+        QVERIFY(section);
+        QTRY_VERIFY_WITH_TIMEOUT(section->opacity() == 1.0 && card->parentItem()->opacity() == 1.0, 10000);
+
+        QString why;
+        const auto drawnWhole = [&] {
+            const QRectF shape = sceneRect(face);
+            const QRectF cardRect = sceneRect(card);
+            const QImage frame = m_window->grabWindow();
+            // The face's top rows, left of the symbol in its corner: the brand gradient at 80 %.
+            for (int i = 0; i <= 10; ++i) {
+                const qreal x = shape.left() + 8 + i * (shape.width() - 130) / 10;
+                const qreal t = (x - shape.left()) / shape.width();
+                const QColor brand = QColor::fromRgbF(AppPalette::primary().redF() + t * (AppPalette::secondary().redF() - AppPalette::primary().redF()),
+                    AppPalette::primary().greenF() + t * (AppPalette::secondary().greenF() - AppPalette::primary().greenF()),
+                    AppPalette::primary().blueF() + t * (AppPalette::secondary().blueF() - AppPalette::primary().blueF()));
+                const QRgb pixel = frame.pixel(QPointF(x, shape.top() + 12).toPoint());
+                if (!near(pixel, over(brand, 0.8), 10)) {
+                    why = u"face at %1: %2"_s.arg(x).arg(QColor(pixel).name());
+                    return false;
+                }
+            }
+            // The glow beside and below the card.
+            for (const QPointF &point : { QPointF(cardRect.left() - 1.5, cardRect.center().y()), QPointF(cardRect.center().x(), cardRect.bottom() + 3.5) }) {
+                if (!near(frame.pixel(point.toPoint()), glow, 10)) {
+                    why = u"glow at %1,%2: %3"_s.arg(point.x()).arg(point.y()).arg(QColor(frame.pixel(point.toPoint())).name());
+                    return false;
+                }
+            }
+            return true;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(drawnWhole(), qPrintable(why), 10000);
+
+        // Pressed, the card shrinks: the glow still fills the edge it uncovers.
+        const QRectF cardRect = sceneRect(card);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, cardRect.center().toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(qFuzzyCompare(card->scale(), 0.95), 10000);
+        const QRectF pressed = sceneRect(card);
+        // The pixel column just inside the ring, between it and the card's shrunk edge.
+        const QPoint uncovered(int(std::floor(cardRect.left())) + 3, int(cardRect.center().y()));
+        QVERIFY(uncovered.x() + 1 < pressed.left() - 0.5);
+        QImage frame;
+        QTRY_VERIFY2_WITH_TIMEOUT(near((frame = m_window->grabWindow()).pixel(uncovered), glow, 10), qPrintable(QColor(frame.pixel(uncovered)).name()), 10000);
+        // Let go away from the card: no click.
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, QPoint(2, 2));
     }
 
     // Signed out, the header says "点击登录": a click on that text opens the sign-in page.

@@ -43,14 +43,21 @@ ListView {
                 card.forceActiveFocus(Qt.TabFocusReason);
         }
 
+        // The glow shows only around the card, whose surface is opaque: at rest it is drawn as a
+        // ring (6 px, as far as it reaches below the card; its hollow lies wholly under the card),
+        // which leaves out the blended pixels the card hides. Filled while the card shrinks under a
+        // press or fades in, when what lies under it shows.
         Rectangle {
+            readonly property color tint: Qt.rgba(row.glow.r, row.glow.g, row.glow.b, 0.18)
             visible: row.glow.a > 0
             anchors.fill: card
             anchors.margins: -3
             anchors.topMargin: 2
             anchors.bottomMargin: -6
             radius: 15
-            color: Qt.rgba(row.glow.r, row.glow.g, row.glow.b, 0.18)
+            color: card.scale < 1 || cell.entrance < 1 ? tint : "transparent"
+            border.width: 6
+            border.color: tint
             transform: Translate {
                 x: (1 - cell.entrance) * 50
             }

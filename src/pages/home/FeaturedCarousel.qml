@@ -104,16 +104,27 @@ PathView {
             }
         }
 
-        Rectangle {
+        // The face: the brand gradient at 80 %, the neighbours faded. The page under the carousel
+        // is one plain colour, so the gradient and the fading are mixed into the colours here and
+        // the face is opaque: most of it is then written once instead of blended over the page on
+        // every frame of a move. Only its two ends, the ones with the rounded corners, are blended;
+        // the middle is declared after them and hides their inner halves.
+        Item {
             id: face
             anchors.fill: parent
-            opacity: 1 - 0.35 * Math.min(1, Math.abs(slide.distance))
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             transform: Translate {
                 x: (1 - slide.entrance) * 50
             }
-            radius: 16
+            readonly property real radius: 16
+            readonly property real fade: 1 - 0.35 * Math.min(1, Math.abs(slide.distance))
+            // The face's colour at x, as the translucent gradient faded by `fade` over the page.
+            function tone(x) {
+                const c = Qt.tint(AppPalette.primary, AppPalette.withAlpha(AppPalette.secondary, Math.max(0, Math.min(1, x / width))));
+                return Qt.tint(AppPalette.background, AppPalette.withAlpha(c, 0.8 * fade));
+            }
+
             // Inside the edge: the carousel clips what lies outside its slides.
             FocusRing {
                 target: slide.PathView.isCurrentItem ? view : null
@@ -121,15 +132,43 @@ PathView {
                 gap: -3
                 z: 1
             }
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop {
-                    position: 0
-                    color: AppPalette.withAlpha(AppPalette.primary, 0.8)
+
+            Repeater {
+                model: 2
+                Rectangle {
+                    id: end
+                    required property int index
+                    x: index === 0 ? 0 : face.width - width
+                    width: 2 * face.radius
+                    height: face.height
+                    radius: face.radius
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop {
+                            position: 0
+                            color: face.tone(end.index === 0 ? 0 : face.width - 2 * face.radius)
+                        }
+                        GradientStop {
+                            position: 1
+                            color: face.tone(end.index === 0 ? 2 * face.radius : face.width)
+                        }
+                    }
                 }
-                GradientStop {
-                    position: 1
-                    color: AppPalette.withAlpha(AppPalette.secondary, 0.8)
+            }
+            Rectangle {
+                x: face.radius
+                width: face.width - 2 * face.radius
+                height: face.height
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop {
+                        position: 0
+                        color: face.tone(face.radius)
+                    }
+                    GradientStop {
+                        position: 1
+                        color: face.tone(face.width - face.radius)
+                    }
                 }
             }
 
@@ -140,6 +179,7 @@ PathView {
                 name: "sports_esports"
                 size: 72
                 color: Qt.rgba(1, 1, 1, 0.25)
+                opacity: face.fade
             }
 
             // The dark band that carries the texts.
@@ -149,6 +189,7 @@ PathView {
                 anchors.bottom: parent.bottom
                 height: parent.height * 0.6
                 radius: 16
+                opacity: face.fade
                 gradient: Gradient {
                     GradientStop {
                         position: 0
@@ -168,7 +209,7 @@ PathView {
                 anchors.bottom: parent.bottom
                 anchors.margins: 20
                 spacing: 6
-                opacity: Math.max(0, 1 - 2 * Math.abs(slide.distance))
+                opacity: Math.max(0, 1 - 2 * Math.abs(slide.distance)) * face.fade
                 Label {
                     width: parent.width
                     text: slide.name
