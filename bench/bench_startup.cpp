@@ -1,8 +1,10 @@
 // Process start to the splash screen's first frame, and peak memory, next to the same figures
-// for an empty Qt Quick window built the same way (Material style, same engine set-up): the
-// toolkit's floor. Then process start to the first home frame that shows games, with the
-// catalogue kept from an earlier run and the service answering the list only after 2 s, next
-// to the same start without the kept catalogue. Run under a display, e.g.
+// for an empty Qt Quick window built the same way (Material style, same render loop, same
+// engine set-up): the toolkit's floor. Beside them the same window drawing one gradient, as
+// the first frame of anything drawn pays the renderer's shader set-up. Then process start to
+// the first home frame that shows games, with the catalogue kept from an earlier run and the
+// service answering the list only after 2 s, next to the same start without the kept
+// catalogue. Run under a display, e.g.
 // xvfb-run -a bench/bench_startup [runs].
 #include "localservice.h"
 #include "startup.h"
@@ -68,15 +70,23 @@ int runChild(const QString &mode, int argc, char **argv)
         Startup::openSharedState();
         window = Startup::loadMainWindow(engine);
     } else {
+        // The program's render loop too: on a software rasteriser it draws on the UI thread.
+        Startup::chooseRenderLoop();
         QQuickStyle::setStyle(u"Material"_s);
-        engine.loadData("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 1600; height: 1000; color: \"#0D1421\" }");
+        // "drawn" adds one window-sized gradient: what the renderer costs as soon as anything at
+        // all is drawn (a software rasteriser compiles its first shader), which the empty
+        // window's plain clear never pays.
+        const QByteArray content = mode == u"drawn"_s ? "Rectangle { anchors.fill: parent; gradient: Gradient { GradientStop { position: 0; color: \"#0D1421\" "
+                                                        "} GradientStop { position: 1; color: \"#1E2746\" } } }"
+                                                      : "";
+        engine.loadData("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 1600; height: 1000; color: \"#0D1421\"\n" + content + "}");
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     }
     if (!window) {
         return 1;
     }
     // A start screen that failed to load would make a fast, empty and meaningless first frame.
-    if (mode != u"empty"_s) {
+    if (mode == u"app"_s || mode == u"home"_s) {
         auto *stack = window->findChild<QQuickItem *>(u"navigationStack"_s);
         if (!stack || !stack->property("currentItem").value<QQuickItem *>()) {
             std::fprintf(stderr, "the start screen did not load\n");
@@ -96,7 +106,7 @@ int runChild(const QString &mode, int argc, char **argv)
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });
-    if (mode != u"empty"_s) {
+    if (mode == u"app"_s || mode == u"home"_s) {
         Startup::showMainWindow(window);
     } else {
         window->show();
@@ -149,12 +159,13 @@ int main(int argc, char *argv[])
     const int runs = argc >= 2 ? std::max(1, atoi(argv[1])) : 5;
     QTemporaryDir state;
     const QString self = QCoreApplication::applicationFilePath();
-    std::vector<double> appMs, floorMs, appKiB, floorKiB;
+    std::vector<double> appMs, floorMs, appKiB, floorKiB, drawnMs, drawnKiB;
     for (int i = 0; i < runs; ++i) {
-        // Alternate so that both see the same machine load.
+        // Alternate so that all see the same machine load.
         const Sample f = measure(self, u"empty"_s, state.path());
         const Sample a = measure(self, u"app"_s, state.path());
-        if (f.kib < 0 || a.kib < 0) {
+        const Sample d = measure(self, u"drawn"_s, state.path());
+        if (f.kib < 0 || a.kib < 0 || d.kib < 0) {
             std::fprintf(stderr, "a run drew no first frame\n");
             return 1;
         }
@@ -162,11 +173,17 @@ int main(int argc, char *argv[])
         floorKiB.push_back(f.kib);
         appMs.push_back(a.ms);
         appKiB.push_back(a.kib);
+        drawnMs.push_back(d.ms);
+        drawnKiB.push_back(d.kib);
     }
     const double aMs = median(appMs), fMs = median(floorMs), aMiB = median(appKiB) / 1024, fMiB = median(floorKiB) / 1024;
     std::printf("start-up to first frame (median of %d): program %.0f ms, empty window %.0f ms, ratio %.2f (target <= 1.15)\n", runs, aMs, fMs, aMs / fMs);
     std::printf(
         "peak memory at first frame (median of %d): program %.1f MiB, empty window %.1f MiB, ratio %.2f (target <= 1.15)\n", runs, aMiB, fMiB, aMiB / fMiB);
+    const double dMs = median(drawnMs), dMiB = median(drawnKiB) / 1024;
+    std::printf("the empty window drawing one gradient (the renderer's floor for a drawn frame): %.0f ms (%.2f x empty), %.1f MiB (%.2f x empty); "
+                "program against it: %.2f x time, %.2f x memory\n",
+        dMs, dMs / fMs, dMiB, dMiB / fMiB, aMs / dMs, aMiB / dMiB);
 
     // The catalogue of the local service, answered 2 s late by a front that knows only the list.
     LocalService service(LocalService::Options {});

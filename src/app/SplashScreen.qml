@@ -21,6 +21,11 @@ Item {
     property real textSlide: 1
     property real textOpacity: 0
     property bool textShown: false
+    // Line spacing of the CJK face per pixel of font size (ascent and descent, the same in its
+    // regular and bold cuts), rounded up. Fixed rather than measured: measuring opens both font
+    // files (several MiB) before the first frame, which shows no text. The title block's height
+    // only keeps the logo still when the text appears; the text lays itself out.
+    readonly property real lineSpacing: 1.45
 
     // The diagonal gradient (top left to bottom right) is a vertical gradient turned along the
     // window's diagonal: plain geometry, no offscreen layer, so the first frame comes sooner.
@@ -79,7 +84,7 @@ Item {
         // Their space is kept from the start so that the logo does not move when they appear.
         Loader {
             id: titleBlock
-            height: titleMetrics.height + 8 + subtitleMetrics.height
+            height: root.lineSpacing * 32 + 8 + root.lineSpacing * 16
             anchors.horizontalCenter: parent.horizontalCenter
             active: root.textShown
             opacity: root.textOpacity
@@ -127,19 +132,6 @@ Item {
                 Material.accent: AppPalette.withAlpha(AppPalette.primary, 0.8)
             }
         }
-    }
-
-    FontMetrics {
-        id: titleMetrics
-        font.family: AppTheme.fontFamily
-        font.pixelSize: 32
-        font.weight: Font.Bold
-    }
-
-    FontMetrics {
-        id: subtitleMetrics
-        font.family: AppTheme.fontFamily
-        font.pixelSize: 16
     }
 
     ParallelAnimation {

@@ -27,10 +27,16 @@ public:
 
     void paint(QPainter *painter) override;
 
+protected:
+    void componentComplete() override;
+
 Q_SIGNALS:
     void sourceChanged();
 
 private:
+    // Decoded at the item's size when it is read (a later, larger size draws it scaled up).
+    void read();
+
     QUrl m_source;
     QImage m_image;
 };
