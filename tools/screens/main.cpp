@@ -706,7 +706,9 @@ int renderAll(const QStringList &names, const QString &outDir, int jobs)
         if (!ok) {
             failed.append(r->name);
             std::fprintf(stderr, "scene %s failed (%s)\n", qPrintable(r->name),
-                r->child.exitStatus() == QProcess::NormalExit ? qPrintable(u"exit code %1"_s.arg(r->child.exitCode())) : "crashed or killed");
+                r->child.error() == QProcess::FailedToStart         ? qPrintable(u"could not start: "_s + r->child.errorString())
+                    : r->child.exitStatus() == QProcess::NormalExit ? qPrintable(u"exit code %1"_s.arg(r->child.exitCode()))
+                                                                    : "crashed or killed");
         }
         const auto it = std::find_if(running.begin(), running.end(), [r](const auto &p) {
             return p.get() == r;
