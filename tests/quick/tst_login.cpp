@@ -63,7 +63,7 @@ private Q_SLOTS:
         QCOMPARE(code.size(), 6);
 
         // The cursor waits in the code field.
-        QTRY_COMPARE(window->activeFocusItem()->objectName(), u"codeField"_s);
+        QTRY_COMPARE(window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(), u"codeField"_s);
         type(window, code + u"7"_s);
         QCOMPARE(page->findChild<QQuickItem *>(u"codeField"_s)->property("text").toString(), code);
         QTest::keyClick(window, Qt::Key_Return);

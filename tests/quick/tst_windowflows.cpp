@@ -258,6 +258,10 @@ private Q_SLOTS:
         scroller->setProperty("contentY", 400);
         QQuickItem *button = nullptr;
         QTRY_VERIFY((button = item(window, u"mainActionButton"_s)) && isShown(button));
+        // A user presses it once it offers the download: until the game's record has arrived
+        // the page cannot tell its platforms, and a press then asks nothing.
+        QTRY_VERIFY(visibleText(button, u"立即下载"_s));
+        QTRY_COMPARE(button->scale(), 1.0);
         QVERIFY2(whyNotDrawn(window, button).isEmpty(), qPrintable(whyNotDrawn(window, button)));
         click(window, button);
         QQuickItem *dialog = nullptr;
