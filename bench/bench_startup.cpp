@@ -66,8 +66,9 @@ int runChild(const QString &mode, int argc, char **argv)
     QQmlApplicationEngine engine;
     QQuickWindow *window = nullptr;
     if (mode == u"app"_s || mode == u"home"_s) {
-        Startup::configureApplication();
-        Startup::openSharedState();
+        // As main() starts the program: what the splash screen's first frame does not need
+        // (the icon font, the preference store, the credential store) comes after that frame.
+        Startup::configureApplicationForSplash();
         window = Startup::loadMainWindow(engine);
     } else {
         // The program's render loop too: on a software rasteriser it draws on the UI thread.

@@ -10,8 +10,7 @@ Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    Startup::configureApplication();
-    Startup::openSharedState();
+    Startup::configureApplicationForSplash();
 
     QQmlApplicationEngine engine;
     QQuickWindow *window = Startup::loadMainWindow(engine);

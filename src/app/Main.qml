@@ -10,20 +10,26 @@ ApplicationWindow {
     // The first screen; the screen tool opens another one here.
     property url startUrl: Navigation.routeUrl("/")
     property var startProperties: ({})
+    // False while a window that opens on the splash screen has not drawn its first frame
+    // (Startup::loadMainWindow): the splash draws in fixed colours, and reading the selected
+    // theme opens the preference store. Until then the window takes the dark theme, which is
+    // also the theme manager's own until it has read the stored choice.
+    property bool themed: true
+    readonly property themeData theme: window.themed ? ThemeManager.currentTheme : AppTheme.darkTheme
 
     width: 1600
     height: 1000
     minimumWidth: 1200
     minimumHeight: 800
     title: VelarinApp.title
-    color: ThemeManager.currentTheme.background
+    color: window.theme.background
     font.family: AppTheme.fontFamily
 
-    Material.theme: ThemeManager.isDarkMode ? Material.Dark : Material.Light
+    Material.theme: window.theme.dark ? Material.Dark : Material.Light
     Material.primary: AppPalette.primary
     Material.accent: AppPalette.primary
-    Material.background: ThemeManager.currentTheme.background
-    Material.foreground: ThemeManager.currentTheme.text
+    Material.background: window.theme.background
+    Material.foreground: window.theme.text
 
     Behavior on color {
         ColorAnimation {

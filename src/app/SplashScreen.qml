@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Lumora
 
 // Fixed colours: the splash screen does not follow the theme.
@@ -80,38 +78,21 @@ Item {
         }
 
         // The title and the busy ring are transparent until the text animation starts, so they
-        // are built only then: the first frame needs neither the CJK font's glyphs nor the ring.
-        // Their space is kept from the start so that the logo does not move when they appear.
+        // are built only then, each from a file of its own: the first frame needs neither the
+        // CJK font's glyphs nor the ring, nor the types they are made of. Their space is kept
+        // from the start so that the logo does not move when they appear.
         Loader {
             id: titleBlock
             height: root.lineSpacing * 32 + 8 + root.lineSpacing * 16
             anchors.horizontalCenter: parent.horizontalCenter
             active: root.textShown
             opacity: root.textOpacity
+            source: "SplashScreenTitle.qml"
 
-            sourceComponent: Item {
-                width: titleColumn.width
-                height: titleColumn.height
-
-                Column {
-                    id: titleColumn
-                    y: root.textSlide * titleBlock.height
-                    spacing: 8
-
-                    Label {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "Lumora游戏平台"
-                        color: "white"
-                        font.pixelSize: 32
-                        font.weight: Font.Bold
-                    }
-                    Label {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "发现精彩游戏世界"
-                        color: AppPalette.muted
-                        font.pixelSize: 16
-                    }
-                }
+            Binding {
+                target: titleBlock.item
+                property: "slide"
+                value: root.textSlide
             }
         }
 
@@ -126,11 +107,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             active: root.textShown
             opacity: root.textOpacity
-
-            sourceComponent: BusyIndicator {
-                running: true
-                Material.accent: AppPalette.withAlpha(AppPalette.primary, 0.8)
-            }
+            source: "SplashScreenRing.qml"
         }
     }
 

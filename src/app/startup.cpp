@@ -77,20 +77,35 @@ void chooseRenderLoop()
 
 void configureApplication()
 {
+    configureApplicationForSplash();
+    addBundledFonts();
+}
+
+void configureApplicationForSplash()
+{
     chooseRenderLoop();
     QGuiApplication::setApplicationName(u"Lumora游戏平台"_s);
     QGuiApplication::setApplicationDisplayName(u"Lumora游戏平台"_s);
     QGuiApplication::setOrganizationName(u"Lumora"_s);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(u"Material"_s);
-    // The icon font travels inside the program so that a Windows build has it too.
-    QFontDatabase::addApplicationFont(u":/qt/qml/Lumora/assets/fonts/MaterialIcons-Regular.ttf"_s);
     // Plain Text items too (they do not inherit the window's font): with the default family their
     // Chinese glyphs come through a fallback face of the same font collection, opened and mapped
     // a second time, a few MiB resident per weight.
     QGuiApplication::setFont(QFont(AppTheme::fontFamily()));
     // Before any window: a password field must never be met with the interface that reads it out.
     SecretFieldAccessible::install();
+}
+
+void addBundledFonts()
+{
+    static bool added = false;
+    if (added) {
+        return;
+    }
+    added = true;
+    // The icon font travels inside the program so that a Windows build has it too.
+    QFontDatabase::addApplicationFont(u":/qt/qml/Lumora/assets/fonts/MaterialIcons-Regular.ttf"_s);
 }
 
 void openSharedState()
@@ -108,14 +123,27 @@ QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QVariantMap &i
             QCoreApplication::exit(1);
         },
         Qt::QueuedConnection);
-    if (!initialProperties.isEmpty()) {
-        engine.setInitialProperties(initialProperties);
+    QVariantMap properties = initialProperties;
+    const bool splash = !properties.contains(u"startUrl"_s);
+    if (splash) {
+        properties.insert(u"themed"_s, false);
     }
+    engine.setInitialProperties(properties);
     engine.load(QUrl(u"qrc:/qt/qml/Lumora/app/Main.qml"_s));
     if (engine.rootObjects().isEmpty()) {
         return nullptr;
     }
-    return qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (window && splash) {
+        // Sent from the render thread where frames are drawn on one: queued to the window's.
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [window] {
+                window->setProperty("themed", true);
+            },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    return window;
 }
 
 int exec()
@@ -145,14 +173,17 @@ void showMainWindow(QQuickWindow *window)
     } else {
         window->resize(size);
     }
-    // The sign-in token's one read of the credential store starts once the splash screen is
-    // on screen: the splash needs no token, and the read brings up the secret service's client
-    // and its thread, which would otherwise come before the first frame. It still has the whole
-    // splash screen to answer, and nothing waits for it but the requests that need the token
-    // (which start it themselves if they come first).
+    // What the splash screen does not draw with comes once it is on screen: the icon font (the
+    // splash shows no symbol), the preference store (a database and its library; the splash
+    // reads no setting), and the sign-in token's one read of the credential store, which brings
+    // up the secret service's client and its thread. The token still has the whole splash
+    // screen to answer, and nothing waits for it but the requests that need it (which start
+    // the read themselves if they come first).
     QObject::connect(
         window, &QQuickWindow::frameSwapped, QCoreApplication::instance(),
         [] {
+            addBundledFonts();
+            openSharedState();
             (void)AuthService::session();
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));

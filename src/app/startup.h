@@ -20,11 +20,21 @@ void chooseRenderLoop();
 // Call right after the QGuiApplication exists.
 void configureApplication();
 
-// Opens the preference store and the theme manager before any screen exists.
+// configureApplication less what the splash screen's first frame does not draw with: the
+// bundled icon font, which showMainWindow adds once that frame is drawn. The program's start.
+void configureApplicationForSplash();
+
+// The icon font from the program's resources (a Windows build has no other); once a process.
+void addBundledFonts();
+
+// Opens the preference store and the theme manager. The program leaves this to showMainWindow,
+// after the first frame.
 void openSharedState();
 
 // Loads the main window into engine; initialProperties may set "startUrl" to open another
-// first screen. Returns nullptr when the window could not be created.
+// first screen. Returns nullptr when the window could not be created. A window that opens on
+// the splash screen reads the selected theme once its first frame is drawn: the splash draws
+// in fixed colours, and the theme is stored in the preference store's database.
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QVariantMap &initialProperties = {});
 
 // Runs the event loop until the window is closed, then waits (a few seconds at most) for the
@@ -33,8 +43,9 @@ QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QVariantMap &i
 int exec();
 
 // Size 1600 x 1000, centred on the display under the pointer, minimum 1200 x 800, then
-// shown, raised and given the keyboard focus. The stored sign-in token is read after the
-// first frame. Memory freed while drawing goes back to the system at rest.
+// shown, raised and given the keyboard focus. After the first frame: the bundled fonts, the
+// preference store and the theme manager, and the stored sign-in token's read. Memory freed
+// while drawing goes back to the system at rest.
 void showMainWindow(QQuickWindow *window);
 
 // Gives the memory freed while the window drew back to the system each time the window has
