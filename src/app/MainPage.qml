@@ -125,7 +125,9 @@ FocusScope {
     }
 
     // The pager. Sections are created while they are in view and released when they leave
-    // it, so they start afresh when they come back; favourites keeps its state.
+    // it, so they start afresh when they come back; favourites keeps its state once it has been
+    // shown (not before: nobody may ever open it, and at rest it would hold its objects and the
+    // renderer's resources for a view not drawn).
     Flickable {
         id: pager
         objectName: "sectionPager"
@@ -186,8 +188,10 @@ FocusScope {
                     required property int index
                     required property var modelData
                     readonly property bool inView: x + width > pager.contentX + 1 && x < pager.contentX + pager.width - 1
+                    // Favourites, once built, stays.
+                    property bool kept: false
                     // Disabled while out of view, so that Tab does not walk into a section that
-                    // is not shown (favourites stays loaded). Not hidden: the row would close up.
+                    // is not shown (favourites stays loaded once shown). Not hidden: the row would close up.
                     enabled: inView
                     width: pager.width
                     height: pager.height
@@ -196,9 +200,10 @@ FocusScope {
                         id: sectionLoader
                         anchors.fill: parent
                         anchors.margins: root.desktop ? 24 : 0
-                        active: section.inView || section.index === 2
+                        active: section.inView || section.kept
                         source: Navigation.pageUrl(section.modelData.page)
                         onLoaded: {
+                            section.kept = section.index === 2;
                             if (section.index === 3 && item.hasOwnProperty("isYouthMode"))
                                 item.isYouthMode = Qt.binding(() => root.isYouthMode);
                             if (section.index === 2 && item.explore)

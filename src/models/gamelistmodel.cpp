@@ -15,7 +15,7 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    const Game &game = m_games.at(index.row());
+    const Game &game = at(index.row());
     switch (role) {
     case GameRole:
         return QVariant::fromValue(game);
@@ -83,21 +83,52 @@ QHash<int, QByteArray> GameListModel::roleNames() const
     };
 }
 
+QList<Game> GameListModel::games() const
+{
+    if (!m_indexed) {
+        return m_games;
+    }
+    QList<Game> shown;
+    shown.reserve(m_rows.size());
+    for (const int row : m_rows) {
+        shown.append(m_games.at(row));
+    }
+    return shown;
+}
+
 void GameListModel::setGames(const QList<Game> &games)
 {
-    if (games.constData() == m_games.constData() && games.size() == m_games.size()) {
+    if (!m_indexed && games.constData() == m_games.constData() && games.size() == m_games.size()) {
         return;
     }
-    const bool countChanges = games.size() != m_games.size();
+    const int before = count();
     beginResetModel();
     m_games = games;
+    m_rows.clear();
+    m_indexed = false;
     endResetModel();
-    if (countChanges) {
+    if (count() != before) {
+        Q_EMIT countChanged();
+    }
+}
+
+void GameListModel::setRows(const QList<Game> &source, const QList<int> &rows)
+{
+    if (m_indexed && source.constData() == m_games.constData() && source.size() == m_games.size() && rows == m_rows) {
+        return;
+    }
+    const int before = count();
+    beginResetModel();
+    m_games = source;
+    m_rows = rows;
+    m_indexed = true;
+    endResetModel();
+    if (count() != before) {
         Q_EMIT countChanged();
     }
 }
 
 Game GameListModel::get(int row) const
 {
-    return row >= 0 && row < m_games.size() ? m_games.at(row) : Game {};
+    return row >= 0 && row < count() ? at(row) : Game {};
 }

@@ -126,6 +126,13 @@ private Q_SLOTS:
         QCOMPARE(ids(home.newestModel()), (QList<qint64> { 1, 2, 3, 4, 5, 6 }));
         QCOMPARE(ids(home.popularModel()), (QList<qint64> { 11, 12 }));
         QCOMPARE(ids(home.featuredModel()), (QList<qint64> { 3 }));
+        // What the list view reads row by row: the popular games, not the catalogue's first rows.
+        const GameListModel *popular = home.popularModel();
+        QCOMPARE(popular->rowCount(), 2);
+        QCOMPARE(popular->data(popular->index(0), GameListModel::NameRole).toString(), u"游戏11"_s);
+        QCOMPARE(popular->data(popular->index(1), GameListModel::GameRole).value<Game>().id, 12);
+        QCOMPARE(popular->get(1).id, 12);
+        QCOMPARE(popular->get(2).id, 0);
 
         // "查看更多" of the newest section hands over up to 20 games, not the six shown.
         QSignalSpy pushes(Navigation::instance(), &Navigation::pushRequested);

@@ -22,21 +22,25 @@ Item {
         color: AppPalette.background
     }
 
-    Column {
-        objectName: "homeLoading"
-        visible: page.controller.isLoading
+    // The loading view exists only while it shows: at rest on the games it would hold a spinner
+    // nobody sees.
+    Loader {
         anchors.centerIn: parent
-        spacing: 16
-        BusyIndicator {
-            anchors.horizontalCenter: parent.horizontalCenter
-            running: parent.visible
-            Material.accent: AppPalette.primary
-        }
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "加载中..."
-            color: AppPalette.muted
-            font.pixelSize: 15
+        active: page.controller.isLoading
+        sourceComponent: Column {
+            objectName: "homeLoading"
+            spacing: 16
+            BusyIndicator {
+                anchors.horizontalCenter: parent.horizontalCenter
+                running: parent.visible
+                Material.accent: AppPalette.primary
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "加载中..."
+                color: AppPalette.muted
+                font.pixelSize: 15
+            }
         }
     }
 

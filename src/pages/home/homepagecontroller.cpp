@@ -101,18 +101,20 @@ void HomePageController::rebuild()
         m_source = games;
         m_derived = true;
         QList<Game> online;
-        QList<Game> popular;
-        for (const Game &game : games) {
+        // Most of the catalogue: rows of it, not copies of its records.
+        QList<int> popular;
+        for (qsizetype i = 0; i < games.size(); ++i) {
+            const Game &game = games.at(i);
             if (game.isOnlineGame && online.size() < OnlineRowSize) {
                 online.append(game);
             }
             if (isPopular(game)) {
-                popular.append(game);
+                popular.append(static_cast<int>(i));
             }
         }
         m_online->setGames(online);
         m_newest->setGames(games.mid(0, NewestRowSize));
-        m_popular->setGames(popular);
+        m_popular->setRows(games, popular);
     }
     Q_EMIT changed();
 }
