@@ -71,6 +71,13 @@ void chooseRenderLoop()
     context.doneCurrent();
     if (isSoftwareRasteriser(renderer)) {
         qputenv("QSG_RENDER_LOOP", "basic");
+        // The shared texture atlas is sized from the window (2048 x 1024 here), all of it in
+        // system memory when the CPU rasterises, while what it holds (the cards' small
+        // pictures) fills a fraction; larger images get textures of their own anyway.
+        if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) {
+            qputenv("QSG_ATLAS_WIDTH", "512");
+            qputenv("QSG_ATLAS_HEIGHT", "512");
+        }
     }
 #endif
 }
