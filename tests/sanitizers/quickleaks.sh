@@ -7,12 +7,13 @@
 #
 # Why: Qt's libraries keep no frame pointers, so the leak suppressions (lsan.supp), which name
 # frames deep inside Qt, need the slow unwinder on every allocation, which made these tests five
-# times slower. The fast unwinder records the allocating function alone. A fast run passes when its tests passed, no other sanitizer spoke, and every
-# block of its leak report was allocated by one of the Qt functions below: the pictures the
-# software renderer keeps until the process ends, and the QML data of an accessibility object
-# Qt never frees (both in lsan.supp with their full reasons). A block allocated by our code, or
-# by anything not listed, sends the test to the slow run, which matches lsan.supp as before; so
-# a leak of ours fails as it always did, only later.
+# times slower. The fast unwinder records the allocating function alone. A fast run passes when
+# its tests passed, no other sanitizer spoke, and every block of its leak report was allocated by
+# one of the Qt functions below: the pictures the software renderer keeps until the process
+# ends, and the QML data of an accessibility object Qt never frees (both in lsan.supp with their
+# full reasons). A block allocated by our code, or by anything not listed, sends the test to the
+# slow run, which matches lsan.supp as before; so a leak of ours fails as it always did, only
+# later.
 set -uo pipefail
 
 # The allocating function (or, for Qt's unnamed internal functions, its place in the library)
