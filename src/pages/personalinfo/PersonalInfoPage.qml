@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Lumora
 
 // The account in detail. Fixed colours: background #0D1421, cards #1E2746, accent #6C5CE7.
@@ -190,27 +189,12 @@ Page {
                     color: AppPalette.surface
                     visible: !page.controller.vipActive
                 }
-                LinearGradient {
+                DiagonalGradient {
                     anchors.fill: parent
                     visible: page.controller.vipActive
-                    start: Qt.point(0, 0)
-                    end: Qt.point(width, height)
-                    cached: true
-                    source: Rectangle {
-                        width: vipShape.width
-                        height: vipShape.height
-                        radius: 16
-                    }
-                    gradient: Gradient {
-                        GradientStop {
-                            position: 0
-                            color: page.controller.vipFirstColor
-                        }
-                        GradientStop {
-                            position: 1
-                            color: page.controller.vipSecondColor
-                        }
-                    }
+                    radius: 16
+                    startColor: page.controller.vipFirstColor
+                    endColor: page.controller.vipSecondColor
                 }
 
                 ColumnLayout {

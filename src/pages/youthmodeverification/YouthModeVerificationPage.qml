@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Lumora
 
 // The youth mode gate. Fixed colours: background #0D1421, accent #6C5CE7, cards #1E2746.
@@ -53,27 +52,12 @@ Item {
                 Layout.preferredWidth: 88
                 Layout.preferredHeight: 88
 
-                Rectangle {
-                    id: badgeShape
+                DiagonalGradient {
+                    objectName: "youthBadge"
                     anchors.fill: parent
                     radius: width / 2
-                    visible: false
-                }
-                LinearGradient {
-                    anchors.fill: parent
-                    source: badgeShape
-                    start: Qt.point(0, 0)
-                    end: Qt.point(width, height)
-                    gradient: Gradient {
-                        GradientStop {
-                            position: 0
-                            color: AppPalette.primary
-                        }
-                        GradientStop {
-                            position: 1
-                            color: AppPalette.secondary
-                        }
-                    }
+                    startColor: AppPalette.primary
+                    endColor: AppPalette.secondary
                 }
                 MaterialIcon {
                     anchors.centerIn: parent
