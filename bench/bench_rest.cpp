@@ -1,5 +1,5 @@
 // The program at rest, next to an empty Qt Quick window (Material style, same engine set-up and
-// render loop) measured the same way in the same run:
+// renderer) measured the same way in the same run:
 // - resident memory once the home page shows games of a generated catalogue (1,000 and 10,000
 //   games) and the window has been left alone for 5 s, with where that memory goes;
 // - frames drawn per second and the share of a core used at rest, on the home page (whose
@@ -168,9 +168,9 @@ void printHeap(const char *key)
 int runEmpty(int restSeconds, int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    // The program's render loop too: with a software rasteriser it draws on the UI thread,
-    // and an empty window on a render thread of its own would hold that thread's memory.
-    Startup::chooseRenderLoop();
+    // The program's renderer too: with a software rasteriser it draws with Qt Quick's software
+    // renderer, and an empty window drawn with OpenGL would hold the shaders and caches of that.
+    Startup::chooseRenderer();
     QQuickStyle::setStyle(u"Material"_s);
     QQmlApplicationEngine engine;
     engine.loadData("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 1600; height: 1000; color: \"#0D1421\" }");
@@ -183,7 +183,7 @@ int runEmpty(int restSeconds, int argc, char **argv)
         return 1;
     }
     settle(engine, 5000);
-    printResult("BASICLOOP", { qgetenv("QSG_RENDER_LOOP") == "basic" ? 1.0 : 0.0 });
+    printResult("SOFTWARE", { window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? 1.0 : 0.0 });
     printResult("RSS", { double(statusKiB("VmRSS")), double(statusKiB("RssAnon")), double(statusKiB("RssFile")), double(statusKiB("RssShmem")) });
     printHeap("HEAP");
     printMappings();
@@ -313,7 +313,7 @@ int runApp(int restSeconds, int rounds, int argc, char **argv)
     }
     // The entrances last 3 s; then the window is left alone for 5 s.
     settle(engine, 3000 + 5000);
-    printResult("BASICLOOP", { qgetenv("QSG_RENDER_LOOP") == "basic" ? 1.0 : 0.0 });
+    printResult("SOFTWARE", { window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? 1.0 : 0.0 });
     printResult("RSS", { double(statusKiB("VmRSS")), double(statusKiB("RssAnon")), double(statusKiB("RssFile")), double(statusKiB("RssShmem")) });
     printHeap("HEAP");
     printMappings();
@@ -522,9 +522,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double emptyKiB = empty.value("RSS").value(0);
-    // Which of Qt Quick's render loops drew: the program's own choice, followed by the empty window.
+    // Which of Qt Quick's renderers drew: the program's own choice, followed by the empty window.
     const auto loopName = [](const QMap<QByteArray, QList<double>> &run) {
-        return run.value("BASICLOOP").value(0) > 0 ? "basic render loop" : "threaded render loop";
+        return run.value("SOFTWARE").value(0) > 0 ? "software renderer" : "graphics API renderer";
     };
     std::printf("empty window at rest (%s): %.1f MiB resident (anonymous %.1f, files %.1f, shared %.1f; heap in use %.1f, heap free but kept %.1f), "
                 "%.1f frames/s, %.1f %% of a core\n",

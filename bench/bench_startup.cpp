@@ -1,5 +1,5 @@
 // Process start to the splash screen's first frame, and peak memory, next to the same figures
-// for an empty Qt Quick window built the same way (Material style, same render loop, same
+// for an empty Qt Quick window built the same way (Material style, same renderer, same
 // engine set-up): the toolkit's floor. Beside them the same window drawing one gradient, as
 // the first frame of anything drawn pays the renderer's shader set-up. Then process start to
 // the first home frame that shows games, with the catalogue kept from an earlier run and the
@@ -71,8 +71,8 @@ int runChild(const QString &mode, int argc, char **argv)
         Startup::configureApplicationForSplash();
         window = Startup::loadMainWindow(engine);
     } else {
-        // The program's render loop too: on a software rasteriser it draws on the UI thread.
-        Startup::chooseRenderLoop();
+        // The program's renderer too: on a software rasteriser, Qt Quick's software renderer.
+        Startup::chooseRenderer();
         QQuickStyle::setStyle(u"Material"_s);
         // "drawn" adds one window-sized gradient: what the renderer costs as soon as anything at
         // all is drawn (a software rasteriser compiles its first shader), which the empty

@@ -42,25 +42,23 @@ bool isSoftwareRasteriser(const QByteArray &renderer)
 
 namespace Startup
 {
-void chooseRenderLoop()
+void chooseRenderer()
 {
     // An explicit choice (the user's, or a test's backend other than the default) stands, and
     // a platform without windows on a display has no frames to pace.
     const QString platform = QGuiApplication::platformName();
-    if (qEnvironmentVariableIsSet("QSG_RENDER_LOOP") || QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL || platform == u"offscreen"_s
-        || platform == u"minimal"_s) {
+    if (qEnvironmentVariableIsSet("QSG_RENDER_LOOP") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")
+        || QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL || platform == u"offscreen"_s || platform == u"minimal"_s) {
         return;
     }
 #if QT_CONFIG(opengl)
-    // Rendering on a thread of its own pays when a GPU draws while the UI thread goes on; when
-    // the CPU rasterises (a machine or a remote session without a GPU driver), the second
-    // thread only draws frames back to back with no vertical blank to wait for, and holds its
-    // own FreeType caches with each Chinese font file mapped a second time. There the frames
-    // are drawn on the UI thread, paced by the animation timer. Direct3D (Windows' default)
-    // is not asked: it keeps Qt's threaded loop.
-    if (!QOpenGLContext::supportsThreadedOpenGL()) {
-        return;
-    }
+    // When the CPU rasterises OpenGL (a machine or a remote session without a GPU driver), Qt
+    // Quick's own software renderer is the better painter: it redraws only what changed, where
+    // OpenGL redraws the whole window on every frame (a third of a core at rest on the home
+    // page, whose carousel turns every 4 s, against a few per cent), it compiles no shaders and
+    // keeps no textures of glyphs (about 60 MiB less at rest), and its text is the platform's
+    // hinted text. What it cannot draw (shader effects) the program does not use. Direct3D,
+    // Windows' default, is not asked: a machine without a GPU has its own software device there.
     QOffscreenSurface surface;
     surface.create();
     QOpenGLContext context;
@@ -70,14 +68,7 @@ void chooseRenderLoop()
     const QByteArray renderer(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
     context.doneCurrent();
     if (isSoftwareRasteriser(renderer)) {
-        qputenv("QSG_RENDER_LOOP", "basic");
-        // The shared texture atlas is sized from the window (2048 x 1024 here), all of it in
-        // system memory when the CPU rasterises, while what it holds (the cards' small
-        // pictures) fills a fraction; larger images get textures of their own anyway.
-        if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) {
-            qputenv("QSG_ATLAS_WIDTH", "512");
-            qputenv("QSG_ATLAS_HEIGHT", "512");
-        }
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
 #endif
 }
@@ -90,7 +81,7 @@ void configureApplication()
 
 void configureApplicationForSplash()
 {
-    chooseRenderLoop();
+    chooseRenderer();
     QGuiApplication::setApplicationName(u"Lumora游戏平台"_s);
     QGuiApplication::setApplicationDisplayName(u"Lumora游戏平台"_s);
     QGuiApplication::setOrganizationName(u"Lumora"_s);

@@ -10,11 +10,11 @@ class QQuickWindow;
 // start-up benchmark so that all three measure and show the same thing.
 namespace Startup
 {
-// Qt Quick's render loop for the program's windows, before the first one exists: frames drawn
-// on the UI thread when OpenGL is a software rasteriser, Qt's choice otherwise (threaded on
-// a GPU and on Direct3D). Part of configureApplication; an empty window that is to be set
-// beside the program's calls it too.
-void chooseRenderLoop();
+// Qt Quick's renderer for the program's windows, before the first one exists: its software
+// renderer when OpenGL is a software rasteriser, Qt's choice otherwise (OpenGL on a GPU,
+// Direct3D on Windows). Part of configureApplication; an empty window that is to be set beside
+// the program's calls it too.
+void chooseRenderer();
 
 // Application names, the single en-US locale, the Material style and the bundled icon font.
 // Call right after the QGuiApplication exists.

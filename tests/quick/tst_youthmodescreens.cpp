@@ -1,3 +1,4 @@
+#include "apppalette.h"
 #include "game.h"
 #include "messagequeue.h"
 #include "navigation.h"
@@ -10,6 +11,9 @@
 #include "youthmodeverificationcontroller.h"
 
 #include <QClipboard>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOffscreenSurface>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -306,6 +310,66 @@ private Q_SLOTS:
         QQuickItem *message = nullptr;
         QTRY_VERIFY((message = WindowCheck::visibleText(WindowCheck::item(screen.window, u"messageCard"_s), u"青少年模式下不可访问该游戏"_s)));
         QVERIFY2(WindowCheck::whyNotDrawn(screen.window, message).isEmpty(), qPrintable(WindowCheck::whyNotDrawn(screen.window, message)));
+        ParentalControlService::resetInstanceForTesting();
+    }
+
+    // The gate's badge is a circle in the brand gradient, drawn by whichever renderer draws the
+    // window: the software renderer, which the program takes where OpenGL is a software
+    // rasteriser (as under Xvfb here), leaves shader effects out, and the badge was one.
+    void badgeIsDrawnInItsGradient()
+    {
+        TestEnv env;
+        ParentalControlService::resetInstanceForTesting();
+        PreferenceStore::instance()->setBool(u"youth_mode_enabled"_s, true);
+        Screen screen(u"YouthModeVerificationPage"_s);
+        QVERIFY(screen.window);
+        QVERIFY(QTest::qWaitForWindowExposed(screen.window));
+        QOffscreenSurface surface;
+        surface.create();
+        QOpenGLContext context;
+        if (context.create() && context.makeCurrent(&surface)) {
+            const QByteArray renderer(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+            context.doneCurrent();
+            if (renderer.contains("llvmpipe")) {
+                QCOMPARE(screen.window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+            }
+        }
+        QTRY_VERIFY(currentScreen(screen.window));
+        QQuickItem *badge = child(currentScreen(screen.window), u"youthBadge"_s);
+        QVERIFY(badge);
+        QTRY_VERIFY2(WindowCheck::whyNotDrawn(screen.window, badge).isEmpty(), qPrintable(WindowCheck::whyNotDrawn(screen.window, badge)));
+        const auto near = [](QRgb pixel, const QColor &colour) {
+            return std::abs(qRed(pixel) - colour.red()) <= 12 && std::abs(qGreen(pixel) - colour.green()) <= 12 && std::abs(qBlue(pixel) - colour.blue()) <= 12;
+        };
+        // The gradient at t along the diagonal.
+        const auto brand = [](double t) {
+            const QColor a = AppPalette::primary();
+            const QColor b = AppPalette::secondary();
+            return QColor::fromRgbF(a.redF() + t * (b.redF() - a.redF()), a.greenF() + t * (b.greenF() - a.greenF()), a.blueF() + t * (b.blueF() - a.blueF()));
+        };
+        QString why;
+        // Until the page has slid and faded in.
+        const auto drawn = [&] {
+            const QRectF area(badge->mapToScene(QPointF(0, 0)), badge->size());
+            const QImage frame = screen.window->grabWindow();
+            const qreal inset = area.width() * 0.2;
+            const QList<std::pair<QPointF, QColor>> probes {
+                // Inside the circle near its top-left and bottom-right ends.
+                { area.topLeft() + QPointF(inset, inset), brand(0.2) },
+                { area.bottomRight() - QPointF(inset, inset), brand(0.8) },
+                // The square's corner lies outside the circle: the page shows.
+                { area.topLeft() + QPointF(2, 2), AppPalette::background() },
+            };
+            for (const auto &[point, colour] : probes) {
+                const QRgb pixel = frame.pixel(point.toPoint());
+                if (!near(pixel, colour)) {
+                    why = u"at %1,%2: %3, not %4"_s.arg(point.x()).arg(point.y()).arg(QColor(pixel).name(), colour.name());
+                    return false;
+                }
+            }
+            return true;
+        };
+        QTRY_VERIFY2(drawn(), qPrintable(why));
         ParentalControlService::resetInstanceForTesting();
     }
 };
