@@ -11,10 +11,10 @@
 #include "youthmodeverificationcontroller.h"
 
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QOffscreenSurface>
-#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -324,10 +324,10 @@ private Q_SLOTS:
         Screen screen(u"YouthModeVerificationPage"_s);
         QVERIFY(screen.window);
         QVERIFY(QTest::qWaitForWindowExposed(screen.window));
+        // On a display (the offscreen platform of the sanitizer tree names its renderer itself).
         QOffscreenSurface surface;
-        surface.create();
         QOpenGLContext context;
-        if (context.create() && context.makeCurrent(&surface)) {
+        if (QGuiApplication::platformName() == u"xcb"_s && (surface.create(), context.create()) && context.makeCurrent(&surface)) {
             const QByteArray renderer(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
             context.doneCurrent();
             if (renderer.contains("llvmpipe")) {
