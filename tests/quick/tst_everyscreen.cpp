@@ -175,6 +175,18 @@ QStringList problems(QQuickItem *screen, const QString &title, const QStringList
         found.append(u"%1 \"%2\": %3"_s.arg(what, key, first));
     };
     check(u"heading"_s, title, true);
+    // Where OpenGL is a software rasteriser the program draws with Qt Quick's software renderer,
+    // which leaves shader effects out, and what they draw with them (a Material switch's handle
+    // or a raised button's fill is lifted by one).
+    WindowCheck::forEachItem(screen, [&](QQuickItem *item) {
+        if (item->isVisible() && item->inherits("QQuickShaderEffect")) {
+            QString path;
+            for (QQuickItem *i = item; i && i != screen; i = i->parentItem()) {
+                path.prepend(u" > "_s + (i->objectName().isEmpty() ? QString::fromLatin1(i->metaObject()->className()) : i->objectName()));
+            }
+            found.append(u"drawn through a shader effect:"_s + path);
+        }
+    });
     for (const QString &key : header) {
         check(u"header"_s, key, true);
     }

@@ -145,12 +145,18 @@ Page {
                 implicitHeight: 12
             }
             Button {
+                id: cleanCacheButton
                 objectName: "cleanCacheButton"
                 Accessible.name: "清理下载缓存"
                 Layout.fillWidth: true
                 implicitHeight: 52
-                highlighted: true
-                Material.accent: page.accent
+                hoverEnabled: true
+                // Drawn here rather than Material's raised fill, which lifts itself with a
+                // shader effect that the software renderer leaves out, and the fill with it.
+                background: Rectangle {
+                    radius: 4
+                    color: cleanCacheButton.down ? Qt.darker(page.accent, 1.15) : cleanCacheButton.hovered ? Qt.lighter(page.accent, 1.08) : page.accent
+                }
                 contentItem: IconText {
                     icon: "cleaning_services"
                     text: "清理下载缓存"
@@ -325,7 +331,7 @@ Page {
                     wrapMode: Text.Wrap
                 }
             }
-            Switch {
+            AppSwitch {
                 checked: row.isOn
                 Accessible.name: row.title
                 onToggled: row.switched(checked)

@@ -107,7 +107,7 @@ Page {
                                                 elide: Text.ElideRight
                                             }
                                         }
-                                        Switch {
+                                        AppSwitch {
                                             objectName: "switch" + row.switchIndex
                                             checked: page.controller.states[row.switchIndex]
                                             Material.accent: AppPalette.primary

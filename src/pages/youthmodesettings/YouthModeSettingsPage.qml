@@ -114,7 +114,7 @@ Page {
                             font.pixelSize: 13
                         }
                     }
-                    Switch {
+                    AppSwitch {
                         id: modeSwitch
                         objectName: "youthModeSwitch"
                         anchors.right: parent.right
