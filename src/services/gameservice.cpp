@@ -144,21 +144,32 @@ void GameService::setGames(QList<Game> games)
 {
     m_games = std::move(games);
     m_featuredGames.clear();
-    m_searchKeys.clear();
-    m_searchKeys.reserve(m_games.size());
+    m_searchKeys.reset();
     for (const Game &game : std::as_const(m_games)) {
         if (game.isFeatured) {
             m_featuredGames.append(game);
         }
-        QString text = game.name.toLower();
-        text += QChar(0);
-        text += game.description.toLower();
-        for (const QString &tag : game.tags) {
-            text += QChar(0);
-            text += tag.toLower();
-        }
-        m_searchKeys.append({ game.category.toLower(), std::move(text) });
     }
+}
+
+const QList<GameService::SearchKeys> &GameService::searchKeys() const
+{
+    if (!m_searchKeys) {
+        QList<SearchKeys> keys;
+        keys.reserve(m_games.size());
+        for (const Game &game : std::as_const(m_games)) {
+            QString text = game.name.toLower();
+            text += QChar(0);
+            text += game.description.toLower();
+            for (const QString &tag : game.tags) {
+                text += QChar(0);
+                text += tag.toLower();
+            }
+            keys.append({ game.category.toLower(), std::move(text) });
+        }
+        m_searchKeys = std::move(keys);
+    }
+    return *m_searchKeys;
 }
 
 QCoro::Task<> GameService::filterByCategory(QString code)
@@ -221,12 +232,13 @@ QList<Game> GameService::filterGamesLocally() const
     const QString &query = m_searchQuery;
     // Text handed in by code could hold a NUL; it is then compared field by field.
     const bool joinedSearch = !query.contains(QChar(0));
+    const QList<SearchKeys> &keys = searchKeys();
     const auto matchesQuery = [&](qsizetype i) {
         if (query.isEmpty()) {
             return true;
         }
         if (joinedSearch) {
-            return m_searchKeys.at(i).text.contains(query);
+            return keys.at(i).text.contains(query);
         }
         const Game &game = m_games.at(i);
         return game.name.toLower().contains(query) || game.description.toLower().contains(query)
@@ -236,7 +248,7 @@ QList<Game> GameService::filterGamesLocally() const
     };
     QList<Game> found;
     for (qsizetype i = 0; i < m_games.size(); ++i) {
-        if ((category.isEmpty() || m_searchKeys.at(i).category == category) && matchesQuery(i)) {
+        if ((category.isEmpty() || keys.at(i).category == category) && matchesQuery(i)) {
             found.append(m_games.at(i));
         }
     }

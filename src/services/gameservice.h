@@ -142,15 +142,18 @@ private:
     // The youth-mode refusal of a download or play, or none when the game may be opened.
     QCoro::Task<std::optional<QVariantMap>> youthRefusal(qint64 gameId);
 
-    // What the local filter compares, one entry per game of m_games, made when the catalogue is
-    // loaded so that a keystroke lowers nothing: the lower-cased category, and the lower-cased
-    // name, description and tags joined by NUL characters so that one search covers them all.
-    // A NUL never occurs in typed text, so no match can span two of them.
+    // What the local filter compares, one entry per game of m_games, made when the filter first
+    // runs after the catalogue changed, so that later keystrokes lower nothing: the lower-cased
+    // category, and the lower-cased name, description and tags joined by NUL characters so that
+    // one search covers them all. A NUL never occurs in typed text, so no match can span two of
+    // them. Not made with the catalogue: the filter runs only when the service cannot answer a
+    // search, and the keys would hold a lower-cased copy of every description at rest.
     struct SearchKeys
     {
         QString category;
         QString text;
     };
+    [[nodiscard]] const QList<SearchKeys> &searchKeys() const;
     void setGames(QList<Game> games);
     void writeCache(const QList<Game> &games);
     // The catalogue list's answer: the new catalogue, or the failure with what stays shown.
@@ -167,7 +170,7 @@ private:
     VisibleList m_visibleFeatured;
     VisibleList m_visibleFiltered;
     std::optional<QSet<QString>> m_youthFilter;
-    QList<SearchKeys> m_searchKeys;
+    mutable std::optional<QList<SearchKeys>> m_searchKeys;
     QList<Game> m_featuredGames;
     QList<Game> m_filtered;
     QString m_searchQuery;
