@@ -335,6 +335,8 @@ int runApp(int restSeconds, int rounds, int argc, char **argv)
         const QList<Game> games = VelarinApp::instance()->gameService()->games();
         std::vector<double> after;
         std::vector<double> heapInUse;
+        std::vector<double> anonymous;
+        std::vector<double> files;
         int failed = 0;
         for (int round = 1; round <= rounds; ++round) {
             for (const Screen &screen : screens()) {
@@ -354,11 +356,14 @@ int runApp(int restSeconds, int rounds, int argc, char **argv)
             // the carousel's moves may put off past this wait): growth is what stays after it.
             Platform::releaseFreeMemory();
             after.push_back(double(statusKiB("VmRSS")));
+            anonymous.push_back(double(statusKiB("RssAnon")));
+            files.push_back(double(statusKiB("RssFile")));
             const struct mallinfo2 info = mallinfo2();
             heapInUse.push_back(double(info.uordblks + info.hblkhd) / 1024.0);
         }
-        printResult(
-            "ROUNDS", { double(failed), after.front(), after.back(), *std::max_element(after.begin(), after.end()), heapInUse.front(), heapInUse.back() });
+        printResult("ROUNDS",
+            { double(failed), after.front(), after.back(), *std::max_element(after.begin(), after.end()), heapInUse.front(), heapInUse.back(),
+                anonymous.front(), anonymous.back(), files.front(), files.back() });
     }
     return 0;
 }
@@ -577,9 +582,9 @@ int main(int argc, char *argv[])
         if (run.contains("ROUNDS")) {
             const QList<double> r = run.value("ROUNDS");
             std::printf("%d games, every screen opened and closed %d times: %.1f MiB after round 1, %.1f MiB after round %d (%+.1f %%, target <= +5 %%), "
-                        "highest %.1f MiB; heap in use %.1f -> %.1f MiB; %.0f screens did not open or close\n",
+                        "highest %.1f MiB; heap in use %.1f -> %.1f MiB, anonymous %.1f -> %.1f, files %.1f -> %.1f; %.0f screens did not open or close\n",
                 count, rounds, mib(r.value(1)), mib(r.value(2)), rounds, 100.0 * (r.value(2) - r.value(1)) / r.value(1), mib(r.value(3)), mib(r.value(4)),
-                mib(r.value(5)), r.value(0));
+                mib(r.value(5)), mib(r.value(6)), mib(r.value(7)), mib(r.value(8)), mib(r.value(9)), r.value(0));
         }
         std::fflush(stdout);
         if (i == 0) {
