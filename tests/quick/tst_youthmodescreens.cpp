@@ -324,10 +324,12 @@ private Q_SLOTS:
         Screen screen(u"YouthModeVerificationPage"_s);
         QVERIFY(screen.window);
         QVERIFY(QTest::qWaitForWindowExposed(screen.window));
-        // On a display (the offscreen platform of the sanitizer tree names its renderer itself).
+        // On a display (the offscreen platform of the sanitizer tree names its renderer itself),
+        // unless the environment chose a renderer.
+        const bool chosen = qEnvironmentVariableIsSet("QSG_RHI_BACKEND") || qEnvironmentVariableIsSet("QSG_RENDER_LOOP");
         QOffscreenSurface surface;
         QOpenGLContext context;
-        if (QGuiApplication::platformName() == u"xcb"_s && (surface.create(), context.create()) && context.makeCurrent(&surface)) {
+        if (!chosen && QGuiApplication::platformName() == u"xcb"_s && (surface.create(), context.create()) && context.makeCurrent(&surface)) {
             const QByteArray renderer(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
             context.doneCurrent();
             if (renderer.contains("llvmpipe")) {
