@@ -59,17 +59,26 @@ void chooseRenderer()
     // keeps no textures of glyphs (about 60 MiB less at rest), and its text is the platform's
     // hinted text. What it cannot draw (shader effects) the program does not use. Direct3D,
     // Windows' default, is not asked: a machine without a GPU has its own software device there.
+    if (isSoftwareRasteriser(openGLRenderer())) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+#endif
+}
+
+QByteArray openGLRenderer()
+{
+#if QT_CONFIG(opengl)
     QOffscreenSurface surface;
     surface.create();
     QOpenGLContext context;
     if (!context.create() || !context.makeCurrent(&surface)) {
-        return;
+        return {};
     }
     const QByteArray renderer(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
     context.doneCurrent();
-    if (isSoftwareRasteriser(renderer)) {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
+    return renderer;
+#else
+    return {};
 #endif
 }
 

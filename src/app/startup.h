@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -15,6 +16,9 @@ namespace Startup
 // Direct3D on Windows). Part of configureApplication; an empty window that is to be set beside
 // the program's calls it too.
 void chooseRenderer();
+// The OpenGL implementation's own name (GL_RENDERER, "llvmpipe (LLVM 15…)" under Xvfb), read
+// through an offscreen context; empty when no context can be made.
+[[nodiscard]] QByteArray openGLRenderer();
 
 // Application names, the single en-US locale, the Material style and the bundled icon font.
 // Call right after the QGuiApplication exists.

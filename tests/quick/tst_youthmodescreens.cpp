@@ -12,9 +12,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -327,14 +324,8 @@ private Q_SLOTS:
         // On a display (the offscreen platform of the sanitizer tree names its renderer itself),
         // unless the environment chose a renderer.
         const bool chosen = qEnvironmentVariableIsSet("QSG_RHI_BACKEND") || qEnvironmentVariableIsSet("QSG_RENDER_LOOP");
-        QOffscreenSurface surface;
-        QOpenGLContext context;
-        if (!chosen && QGuiApplication::platformName() == u"xcb"_s && (surface.create(), context.create()) && context.makeCurrent(&surface)) {
-            const QByteArray renderer(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
-            context.doneCurrent();
-            if (renderer.contains("llvmpipe")) {
-                QCOMPARE(screen.window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
-            }
+        if (!chosen && QGuiApplication::platformName() == u"xcb"_s && Startup::openGLRenderer().contains("llvmpipe")) {
+            QCOMPARE(screen.window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
         }
         QTRY_VERIFY(currentScreen(screen.window));
         QQuickItem *badge = child(currentScreen(screen.window), u"youthBadge"_s);
