@@ -230,6 +230,13 @@ private Q_SLOTS:
         // What is left beside the last column is less than one pixel per column.
         QVERIFY(available + gap - columns * cell < columns);
     }
+
+    // Before the grid has its width its cells are a card wide, not a few pixels.
+    void gridNotLaidOutHasCardSizedCells()
+    {
+        QCOMPARE(AppPalette::gridCellWidth(0, 20, 200), qreal(220));
+        QCOMPARE(AppPalette::gridCellWidth(-32, 16, 180), qreal(196));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTheme)

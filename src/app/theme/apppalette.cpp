@@ -18,6 +18,13 @@ int AppPalette::gridColumns(qreal available, qreal gap, qreal nominal)
 
 qreal AppPalette::gridCellWidth(qreal available, qreal gap, qreal nominal)
 {
+    // A grid that is not laid out yet (created inside a loader, which sizes it afterwards)
+    // gets cells of the nominal size: a cell a few pixels wide would have the grid create a
+    // card for every few pixels of its height, hundreds of them, only to release them again
+    // a moment later.
+    if (available <= 0) {
+        return std::max<qreal>(gap + 1, nominal + gap);
+    }
     const int columns = gridColumns(available, gap, nominal);
     return std::max<qreal>(gap + 1, std::floor((std::max<qreal>(0, available) + gap) / columns));
 }
