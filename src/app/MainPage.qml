@@ -127,7 +127,9 @@ FocusScope {
     // The pager. Sections are created while they are in view and released when they leave
     // it, so they start afresh when they come back; favourites keeps its state once it has been
     // shown (not before: nobody may ever open it, and at rest it would hold its objects and the
-    // renderer's resources for a view not drawn).
+    // renderer's resources for a view not drawn). A jump past other sections (home to profile)
+    // builds only where it ends: the ones it passes slide by as the frame's background for a
+    // moment, rather than being built and released within 300 ms while the jump stutters.
     Flickable {
         id: pager
         objectName: "sectionPager"
@@ -136,10 +138,26 @@ FocusScope {
         // The section a running jump ends on: the jump's end follows the width when the window
         // is resized while it runs.
         property int jumpIndex: 0
+        // While a jump runs: the sections built when it started (bit per index), which stay
+        // while they are in view. Kept apart from the animation's own running state, so that a
+        // jump restarted on its way does not build what it stands over in between.
+        property bool jumping: false
+        property int builtAtJump: 0
+        property bool restarting: false
 
         function jumpTo(index) {
-            jump.stop();
+            let built = 0;
+            for (let i = 0; i < sectionRepeater.count; ++i) {
+                const section = sectionRepeater.itemAt(i);
+                if (section && section.built)
+                    built |= 1 << i;
+            }
+            builtAtJump = built;
             jumpIndex = index;
+            jumping = true;
+            restarting = true;
+            jump.stop();
+            restarting = false;
             jump.to = index * width;
             jump.start();
         }
@@ -178,16 +196,24 @@ FocusScope {
             duration: 300
             easing.type: Easing.BezierSpline
             easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+            onStopped: {
+                if (!pager.restarting)
+                    pager.jumping = false;
+            }
         }
 
         Row {
             Repeater {
+                id: sectionRepeater
                 model: root.sections
                 delegate: Item {
                     id: section
                     required property int index
                     required property var modelData
-                    readonly property bool inView: x + width > pager.contentX + 1 && x < pager.contentX + pager.width - 1
+                    // From the index, not from x: until the row has laid its sections out
+                    // they all stand at 0, and every one of them would be built at start.
+                    readonly property bool inView: (index + 1) * pager.width > pager.contentX + 1 && index * pager.width < pager.contentX + pager.width - 1
+                    readonly property bool built: sectionLoader.status !== Loader.Null
                     // Favourites, once built, stays.
                     property bool kept: false
                     // Disabled while out of view, so that Tab does not walk into a section that
@@ -200,7 +226,9 @@ FocusScope {
                         id: sectionLoader
                         anchors.fill: parent
                         anchors.margins: root.desktop ? 24 : 0
-                        active: section.inView || section.kept
+                        // `kept` last: it is set while the section loads, and read only when
+                        // the section is not in view, so that setting it does not re-enter this.
+                        active: section.inView && (!pager.jumping || section.index === pager.jumpIndex || (pager.builtAtJump & (1 << section.index)) !== 0) || section.kept
                         source: Navigation.pageUrl(section.modelData.page)
                         onLoaded: {
                             section.kept = section.index === 2;

@@ -1,4 +1,5 @@
 #include "downloadlists.h"
+#include "downloadservice.h"
 #include "game.h"
 #include "gamelistpagecontroller.h"
 #include "messagequeue.h"
@@ -555,6 +556,9 @@ private Q_SLOTS:
         waiting.name = u"深海回声"_s;
         waiting.speed.clear();
         waiting.status = DownloadStatus::Paused;
+        // The service runs before the transfer is listed, as it does for a real one: a transfer
+        // listed before the service starts was left by an earlier run, and it pauses it.
+        QVERIFY(DownloadService::instance());
         QVERIFY(DownloadLists::commit({ .downloading = QList { transfer }, .completed = {}, .paused = QList { waiting }, .hasNewCompleted = {} }));
         QVERIFY(Navigation::instance()->push(u"DownloadManagerPage"_s) > 0);
         QTRY_COMPARE(WindowCheck::currentScreenName(window), u"downloadManagerPage"_s);

@@ -213,6 +213,53 @@ private Q_SLOTS:
         QCOMPARE(controller->property("selectedIndex").toInt(), 1);
     }
 
+    // A jump past other sections builds only the one it ends on; the one it leaves stays drawn
+    // while it is in view. Watched on every frame of the jumps, there and back, and one that is
+    // turned round on its way.
+    void jumpBuildsOnlyWhereItEnds()
+    {
+        QVERIFY(openWindow(QSize(1600, 1000)));
+        QQuickItem *frame = currentScreen(m_window);
+        auto *controller = frame->property("controller").value<QObject *>();
+        QQuickItem *pager = pagerOf(frame);
+        QVERIFY(controller && pager);
+        QTRY_VERIFY(item(m_window, u"homePage"_s));
+
+        QStringList seen;
+        bool leftTooSoon = false;
+        int frames = 0;
+        const auto connection = connect(m_window, &QQuickWindow::afterAnimating, this, [&] {
+            ++frames;
+            for (const QString &name : { u"categoriesPage"_s, u"favoritesPage"_s }) {
+                if (item(m_window, name) && !seen.contains(name)) {
+                    seen.append(name);
+                }
+            }
+            if (pager->property("contentX").toReal() < pager->width() - 1 && !item(m_window, u"homePage"_s)) {
+                leftTooSoon = true;
+            }
+        });
+        QMetaObject::invokeMethod(controller, "onItemTapped", Q_ARG(int, 3));
+        QTRY_COMPARE(pager->property("contentX").toReal(), 3 * pager->width());
+        QTRY_COMPARE(whyNotDrawn(m_window, item(m_window, u"profilePage"_s)), QString());
+        QMetaObject::invokeMethod(controller, "onItemTapped", Q_ARG(int, 0));
+        QTRY_COMPARE(pager->property("contentX").toReal(), qreal(0));
+        QTRY_COMPARE(whyNotDrawn(m_window, item(m_window, u"homePage"_s)), QString());
+        QVERIFY2(frames > 4, "the jumps drew no frames to watch");
+        QVERIFY2(seen.isEmpty(), qPrintable(u"built on the way: "_s + seen.join(u", "_s)));
+        QVERIFY(!leftTooSoon);
+
+        // Home towards profile, turned round to categories half-way: categories is where it ends.
+        QMetaObject::invokeMethod(controller, "onItemTapped", Q_ARG(int, 3));
+        QTRY_VERIFY(pager->property("contentX").toReal() > pager->width() * 1.5);
+        QMetaObject::invokeMethod(controller, "onItemTapped", Q_ARG(int, 1));
+        QTRY_COMPARE(pager->property("contentX").toReal(), pager->width());
+        disconnect(connection);
+        QTRY_COMPARE(whyNotDrawn(m_window, item(m_window, u"categoriesPage"_s)), QString());
+        QVERIFY(!item(m_window, u"favoritesPage"_s));
+        QTRY_VERIFY(!item(m_window, u"profilePage"_s));
+    }
+
     // Every dialog is the program's one dialog: rounded corners (the page and its shade show
     // there, not the dialog's surface) over a shade that darkens the page.
     void dialogsAreRoundedOverADarkShade_data()
