@@ -16,7 +16,9 @@
 namespace
 {
 
-constexpr std::size_t chunkSize = 64 * 1024;
+// One write to the socket per MiB: at a few GB/s over loopback, 64 KiB writes spent their time
+// in system calls and in waking the reader for each of them.
+constexpr std::size_t chunkSize = 1024 * 1024;
 constexpr std::uint64_t defaultSize = 1024 * 1024;
 constexpr std::uint64_t maxSize = 64ULL * 1024 * 1024 * 1024;
 constexpr auto stallLimit = std::chrono::minutes(10);
