@@ -13,6 +13,28 @@ Item {
     // to a few lines and ends in an ellipsis rather than covering the screen.
     readonly property real textRoom: Math.max(0, bar.width - 64 - (action.visible ? action.implicitWidth + 16 : 0))
 
+    // The message that was last shown, for the card to fade out with: by then the queue has
+    // nothing to say, and the card would fade out as an empty black box.
+    property string shownText
+    property color shownColor: "transparent"
+    property string shownAction
+    property bool shownSelectable: false
+    function keepCurrent() {
+        if (!MessageQueue.visible)
+            return;
+        shownText = MessageQueue.text;
+        shownColor = MessageQueue.color;
+        shownAction = MessageQueue.actionText;
+        shownSelectable = MessageQueue.selectable;
+    }
+    Connections {
+        target: MessageQueue
+        function onCurrentChanged() {
+            bar.keepCurrent();
+        }
+    }
+    Component.onCompleted: keepCurrent()
+
     Rectangle {
         id: card
         objectName: "messageCard"
@@ -22,7 +44,7 @@ Item {
         width: Math.min(bar.width - 32, Math.max(360, content.implicitWidth + 32))
         height: Math.max(48, content.implicitHeight + 24)
         radius: 8
-        color: MessageQueue.color
+        color: MessageQueue.visible ? MessageQueue.color : bar.shownColor
         opacity: MessageQueue.visible ? 1 : 0
         // Read out as it appears, whatever has the focus: the bar is where the program says
         // what just happened (a download done, a failure).
@@ -49,14 +71,14 @@ Item {
             Text {
                 id: message
                 objectName: "messageText"
-                visible: !MessageQueue.selectable
+                visible: !(MessageQueue.visible ? MessageQueue.selectable : bar.shownSelectable)
                 width: Math.min(implicitWidth, bar.textRoom)
                 anchors.verticalCenter: parent.verticalCenter
-                text: MessageQueue.text
+                text: MessageQueue.visible ? MessageQueue.text : bar.shownText
                 textFormat: Text.PlainText
                 Accessible.ignored: true
                 // White on the brand and danger colours, dark on the light green and amber.
-                color: AppPalette.readableOn(MessageQueue.color)
+                color: AppPalette.readableOn(card.color)
                 font.pixelSize: 14
                 font.family: AppTheme.fontFamily
                 wrapMode: Text.Wrap
@@ -66,13 +88,13 @@ Item {
             // A message the user may copy from (an address, a code) is selectable text instead.
             TextEdit {
                 id: selectableMessage
-                visible: MessageQueue.selectable
+                visible: MessageQueue.visible ? MessageQueue.selectable : bar.shownSelectable
                 width: Math.min(implicitWidth, bar.textRoom)
                 height: Math.min(implicitHeight, 3 * 20)
                 anchors.verticalCenter: parent.verticalCenter
-                text: MessageQueue.selectable ? MessageQueue.text : ""
+                text: selectableMessage.visible ? message.text : ""
                 textFormat: TextEdit.PlainText
-                color: AppPalette.readableOn(MessageQueue.color)
+                color: AppPalette.readableOn(card.color)
                 font.pixelSize: 14
                 font.family: AppTheme.fontFamily
                 wrapMode: TextEdit.Wrap
@@ -85,11 +107,11 @@ Item {
             AppButton {
                 id: action
                 objectName: "messageAction"
-                visible: MessageQueue.actionText.length > 0
+                visible: text.length > 0
                 anchors.verticalCenter: parent.verticalCenter
-                text: MessageQueue.actionText
+                text: MessageQueue.visible ? MessageQueue.actionText : bar.shownAction
                 flat: true
-                color: AppPalette.readableOn(MessageQueue.color)
+                color: AppPalette.readableOn(card.color)
                 leftPadding: 12
                 rightPadding: 12
                 topPadding: 6

@@ -11,10 +11,12 @@
 #include "testenv.h"
 #include "windowcheck.h"
 
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 using namespace WindowCheck;
@@ -234,6 +236,18 @@ private Q_SLOTS:
         QVERIFY2(liesInside(window, shown), "the text leaves the window");
         QVERIFY2(card->height() < window->height() / 4, "a long message covers the screen");
         QTRY_VERIFY(shareOfColour(window, card, MessageQueue::colorFor(MessageQueue::Kind(kind))) > 0.4);
+
+        // Leaving, it fades out as it was, in its colour and with its text: the frame drawn
+        // as it starts to go, not an empty black box.
+        MessageQueue::instance()->dismiss();
+        QVERIFY(card->isVisible());
+        QCOMPARE(shown->property("text").toString(), text);
+        const QImage frame = window->grabWindow();
+        const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        const QColor edge = frame.pixelColor((QPointF(cardRect.left() + 4, cardRect.center().y()) * frame.devicePixelRatio()).toPoint());
+        const QColor expected = MessageQueue::colorFor(MessageQueue::Kind(kind));
+        QVERIFY2(std::abs(edge.red() - expected.red()) + std::abs(edge.green() - expected.green()) + std::abs(edge.blue() - expected.blue()) < 60,
+            qPrintable(u"the leaving card is drawn %1, not %2"_s.arg(edge.name(), expected.name())));
 
         // Its time is up: nothing of it is left over the screen.
         QTRY_VERIFY_WITH_TIMEOUT(!item(window, u"messageBar"_s)->isVisible(), 4000);
