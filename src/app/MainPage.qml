@@ -143,7 +143,6 @@ FocusScope {
         // jump restarted on its way does not build what it stands over in between.
         property bool jumping: false
         property int builtAtJump: 0
-        property bool restarting: false
 
         function jumpTo(index) {
             let built = 0;
@@ -155,9 +154,7 @@ FocusScope {
             builtAtJump = built;
             jumpIndex = index;
             jumping = true;
-            restarting = true;
             jump.stop();
-            restarting = false;
             jump.to = index * width;
             jump.start();
         }
@@ -196,10 +193,8 @@ FocusScope {
             duration: 300
             easing.type: Easing.BezierSpline
             easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
-            onStopped: {
-                if (!pager.restarting)
-                    pager.jumping = false;
-            }
+            // Only at its end: a jump restarted on its way is stopped, not finished.
+            onFinished: pager.jumping = false
         }
 
         Row {

@@ -26,7 +26,7 @@ qreal AppPalette::gridCellWidth(qreal available, qreal gap, qreal nominal)
         return std::max<qreal>(gap + 1, nominal + gap);
     }
     const int columns = gridColumns(available, gap, nominal);
-    return std::max<qreal>(gap + 1, std::floor((std::max<qreal>(0, available) + gap) / columns));
+    return std::max<qreal>(gap + 1, std::floor((available + gap) / columns));
 }
 
 double AppPalette::luminance(const QColor &color)
